@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs everything the project needs on a Debian 12 machine: the Debian packages listed in
+# scripts/debian-packages.txt and the page tests' npm packages pinned in tests/page.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+mapfile -t packages < <(grep -v '^#' scripts/debian-packages.txt | grep .)
+missing=()
+for package in "${packages[@]}"; do
+    status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+    [ "$status" = "install ok installed" ] || missing+=("$package")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "setup: installing ${missing[*]}"
+    as_root apt-get update -q
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+    echo "setup: Node.js with npm is needed for the page tests" >&2
+    exit 1
+fi
+if [ -f tests/page/package-lock.json ]; then
+    if [ ! -d tests/page/node_modules ] || [ tests/page/package-lock.json -nt tests/page/node_modules/.package-lock.json ]; then
+        (cd tests/page && npm ci --no-audit --no-fund)
+    fi
+fi
