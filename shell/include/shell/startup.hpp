@@ -1,0 +1,19 @@
+#pragma once
+
+#include <shell/result.hpp>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace shell {
+
+// The shell's start-up hooks, run before the program's entry: the user-interface thread is the
+// calling one (named "main"), the running executable's canonical path is resolved and stored,
+// and the command line is kept.
+void run_startup_hooks(int argc, char** argv);
+
+[[nodiscard]] result<std::filesystem::path> current_executable();
+[[nodiscard]] std::vector<std::string> const& process_arguments();
+
+} // namespace shell
