@@ -67,15 +67,15 @@ void handle_page_message(app_core& core, std::string const& window_label, page_m
     });
     auto route = route_command(*core.context.authority, parsed->name, window_label, window_label, message.origin);
     switch (route.kind) {
-    case command_route::kind::refused:
+    case route_kind::refused:
         channel->answer(command_reply::failure(route.refusal_text));
         return;
-    case command_route::kind::family_handler:
+    case route_kind::family_handler:
         // The shell's built-in families serve no page in this program; the channel-data fetch
         // finds no channel.
         channel->answer(command_reply::failure(fmt::format("Command {} not found", parsed->name)));
         return;
-    case command_route::kind::app_handler:
+    case route_kind::app_handler:
         break;
     }
     std::optional<widget_window> window;
