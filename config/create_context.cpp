@@ -6,8 +6,8 @@
 #include "product_info.hpp"
 #include "updater_settings.hpp"
 
-#include "src/update/page_script.hpp"
-#include "src/update/semver.hpp"
+#include "update/page_script.hpp"
+#include "update/semver.hpp"
 
 #include <shell/bridge_scripts.hpp>
 #include <shell/permissions.hpp>

@@ -4,7 +4,7 @@
 #include "dispatch_command.hpp"
 #include "page_assets.hpp"
 #include "setup_tray_and_window.hpp"
-#include "src/update/updater_plugin.hpp"
+#include "update/updater_plugin.hpp"
 
 #include <shell/fatal.hpp>
 #include <shell/process.hpp>
