@@ -1,5 +1,6 @@
 #include "app_icon.hpp"
 #include "page_assets.hpp"
+#include "sha256_source.hpp"
 
 #include <shell/brotli_asset_table.hpp>
 #include <test_support.hpp>
@@ -7,11 +8,12 @@
 #include <brotli/decode.h>
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
-#include <sodium.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -91,6 +93,27 @@ TEST(asset_table, lists_the_stored_streams_in_stored_order) {
     }
 }
 
+TEST(asset_table, serves_many_threads_at_once) {
+    auto const table = solvane::build_asset_table();
+    std::vector<std::vector<std::uint8_t>> expected;
+    for (auto const& file : embedded_files)
+        expected.push_back(source_bytes(file.source));
+    std::atomic<int> mismatches = 0;
+    std::vector<std::thread> threads;
+    for (int thread = 0; thread < 4; ++thread) {
+        threads.emplace_back([&, thread] {
+            for (int round = 0; round < 100; ++round) {
+                auto index = static_cast<std::size_t>(thread + round) % embedded_files.size();
+                if (table.lookup_asset(embedded_files[index].path) != expected[index])
+                    ++mismatches;
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(mismatches, 0);
+}
+
 std::string expected_script_hash() {
     auto script = test_support::read_file(test_support::source_dir() / "app/renderer.js");
     std::string normalised;
@@ -98,13 +121,7 @@ std::string expected_script_hash() {
         if (!(script[index] == '\r' && index + 1 < script.size() && script[index + 1] == '\n'))
             normalised += script[index];
     }
-    std::array<unsigned char, crypto_hash_sha256_BYTES> digest;
-    crypto_hash_sha256(digest.data(), reinterpret_cast<unsigned char const*>(normalised.data()),
-                       normalised.size());
-    std::array<char, 64> encoded{};
-    sodium_bin2base64(encoded.data(), encoded.size(), digest.data(), digest.size(),
-                      sodium_base64_VARIANT_ORIGINAL);
-    return "'sha256-" + std::string(encoded.data()) + "'";
+    return test_support::sha256_source(normalised);
 }
 
 TEST(asset_table, every_path_has_the_one_script_hash_of_renderer_js) {

@@ -1,7 +1,8 @@
+#include "sha256_source.hpp"
+
 #include <test_support.hpp>
 
 #include <gtest/gtest.h>
-#include <sodium.h>
 
 #include <array>
 #include <cstdio>
@@ -53,23 +54,13 @@ class generate_assets : public testing::Test {
     std::filesystem::path m_folder;
 };
 
-std::string hash_source(std::string const& script) {
-    std::array<unsigned char, crypto_hash_sha256_BYTES> digest;
-    crypto_hash_sha256(digest.data(), reinterpret_cast<unsigned char const*>(script.data()),
-                       script.size());
-    std::array<char, 64> encoded{};
-    sodium_bin2base64(encoded.data(), encoded.size(), digest.data(), digest.size(),
-                      sodium_base64_VARIANT_ORIGINAL);
-    return "'sha256-" + std::string(encoded.data()) + "'";
-}
-
 TEST_F(generate_assets, hashes_the_script_with_crlf_read_as_lf) {
     auto script = write("page.js", "let a;\r\nlet b;\rlet c;\r\n\r\n");
     auto run = run_generator("page " + outputs() + " --script-hash " + script +
                              " --asset /page.js " + script);
     ASSERT_EQ(run.status, 0) << run.output;
     auto source = test_support::read_file(m_folder / "data.cpp");
-    auto expected = hash_source("let a;\nlet b;\rlet c;\n\n");
+    auto expected = test_support::sha256_source("let a;\nlet b;\rlet c;\n\n");
     EXPECT_EQ(expected.size(), 53U);
     EXPECT_NE(source.find("{shell::policy_hash_kind::script, \"" + expected + "\"}"),
               std::string::npos)
