@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <optional>
 #include <string>
 
@@ -67,11 +66,16 @@ std::string table_key(std::string_view path) {
     return key.empty() ? "/" : key;
 }
 
+// Signatures are ASCII, so the comparison must not depend on the process's locale.
+std::uint8_t ascii_lower(std::uint8_t byte) {
+    return byte >= 'A' && byte <= 'Z' ? static_cast<std::uint8_t>(byte + ('a' - 'A')) : byte;
+}
+
 bool ascii_starts_with_ignoring_case(std::span<std::uint8_t const> bytes, std::string_view prefix) {
     if (bytes.size() < prefix.size())
         return false;
     for (std::size_t index = 0; index < prefix.size(); ++index) {
-        if (std::tolower(bytes[index]) != std::tolower(static_cast<unsigned char>(prefix[index])))
+        if (ascii_lower(bytes[index]) != ascii_lower(static_cast<std::uint8_t>(prefix[index])))
             return false;
     }
     return true;
