@@ -93,6 +93,8 @@ void app_handle::cleanup_before_exit() const {
                 done->set_value();
             }))
             finished.wait_for(std::chrono::seconds(5));
+        else
+            core->remove_trays(); // The loop has ended; nothing else touches the trays now.
     });
 }
 

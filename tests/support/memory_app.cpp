@@ -26,6 +26,8 @@ memory_app::memory_app(options settings) {
     auto backend = std::make_unique<shell::memory::memory_backend>();
     if (!settings.monitors.empty())
         backend->monitors = settings.monitors;
+    if (settings.prepare)
+        settings.prepare(*backend);
     m_backend = backend.get();
 
     shell::builder builder;

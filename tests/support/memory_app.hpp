@@ -16,6 +16,8 @@ class memory_app {
 public:
     struct options {
         std::vector<shell::memory::simulated_monitor> monitors;
+        // Failures and other settings of the backend before the shell is built.
+        std::function<void(shell::memory::memory_backend&)> prepare;
     };
 
     memory_app();

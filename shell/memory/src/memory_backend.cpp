@@ -150,11 +150,15 @@ void memory_backend::on_loop(std::function<void()> work) {
     }
     auto done = std::make_shared<std::promise<void>>();
     auto finished = done->get_future();
-    if (!m_loop->post([work = std::move(work), done] {
-            work();
+    auto shared = std::make_shared<std::function<void()>>(std::move(work));
+    if (!m_loop->post([shared, done] {
+            (*shared)();
             done->set_value();
-        }))
+        })) {
+        // The loop has ended: nothing else touches the simulated state any more.
+        (*shared)();
         return;
+    }
     try {
         finished.get();
     } catch (std::future_error const&) {
