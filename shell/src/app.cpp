@@ -129,11 +129,17 @@ void app_core::create_configured_windows() {
             auto response = serve_asset_request(*assets, path);
             return served_asset{response.status, std::move(response.content_type), std::move(response.body)};
         };
-        auto self = shared_from_this();
+        // The backend keeps these for the window's life; a weak reference keeps the core free of
+        // a cycle through its own backend.
+        std::weak_ptr<app_core> weak = shared_from_this();
         window_events events;
-        events.destroyed = [self](std::string const& label) { self->window_destroyed(label); };
-        events.page_message_received = [self](std::string const& label, page_message message) {
-            self->page_message_received(label, std::move(message));
+        events.destroyed = [weak](std::string const& label) {
+            if (auto self = weak.lock())
+                self->window_destroyed(label);
+        };
+        events.page_message_received = [weak](std::string const& label, page_message message) {
+            if (auto self = weak.lock())
+                self->page_message_received(label, std::move(message));
         };
         auto created = platform->create_window(settings, std::move(setup), std::move(events));
         if (created.is_error())

@@ -105,7 +105,7 @@ TEST(startup, closing_the_only_window_ends_the_process_with_0) {
         auto backend = std::make_unique<shell::memory::memory_backend>();
         auto* simulated = backend.get();
         std::thread([simulated] {
-            simulated->loop().wait_until_running();
+            simulated->wait_for_loop().wait_until_running();
             simulated->close_window_externally("main");
         }).detach();
         return std::unique_ptr<shell::backend>(std::move(backend));

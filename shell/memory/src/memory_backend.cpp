@@ -141,17 +141,24 @@ bool memory_backend::operation_fails(std::string const& operation) {
     return m_failing_operations.contains(operation);
 }
 
-memory_loop& memory_backend::loop() { return *m_loop; }
+memory_loop& memory_backend::loop() { return *m_loop.load(); }
+
+memory_loop& memory_backend::wait_for_loop() {
+    for (int attempt = 0; attempt < 10000 && !m_loop.load(); ++attempt)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return loop();
+}
 
 void memory_backend::on_loop(std::function<void()> work) {
-    if (m_loop->is_loop_thread()) {
+    auto* loop = m_loop.load();
+    if (loop->is_loop_thread()) {
         work();
         return;
     }
     auto done = std::make_shared<std::promise<void>>();
     auto finished = done->get_future();
     auto shared = std::make_shared<std::function<void()>>(std::move(work));
-    if (!m_loop->post([shared, done] {
+    if (!loop->post([shared, done] {
             (*shared)();
             done->set_value();
         })) {

@@ -2,6 +2,7 @@
 
 #include <shell/backend.hpp>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <future>
@@ -83,6 +84,8 @@ public:
 
     // Test-facing calls, from the test's own thread while the loop runs on another.
     [[nodiscard]] memory_loop& loop();
+    // For a test thread that starts before the shell is built: waits until the loop exists.
+    [[nodiscard]] memory_loop& wait_for_loop();
     void on_loop(std::function<void()> work);
     [[nodiscard]] window_state window(std::string const& label);
     [[nodiscard]] std::vector<tray_state> trays();
@@ -112,7 +115,7 @@ public:
     struct tray_record;
 
 private:
-    memory_loop* m_loop = nullptr;
+    std::atomic<memory_loop*> m_loop = nullptr;
     std::size_t m_menu_entries_made = 0;
     std::map<std::string, std::shared_ptr<window_record>> m_windows;
     std::vector<std::shared_ptr<tray_record>> m_trays;
