@@ -13,7 +13,8 @@ TEST(absolute_url, prints_the_normalised_text) {
         char const* scheme;
     };
     row const rows[] = {
-        {"https://updates.example.com/latest.json", "https://updates.example.com/latest.json", "https"},
+        {"https://updates.example.com/latest.json", "https://updates.example.com/latest.json",
+         "https"},
         {"HTTPS://Updates.Example.COM:443/a/../latest.json?x=1#top",
          "https://updates.example.com/latest.json?x=1#top", "https"},
         {"http://127.0.0.1:8080", "http://127.0.0.1:8080/", "http"},

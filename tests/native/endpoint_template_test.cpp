@@ -20,8 +20,10 @@ TEST(endpoint_template, replaces_the_eight_placeholders_in_order) {
          "https://u.example/windows/x86_64/1.0.0"},
         {"https://u.example/{{target}}-{{arch}}/{{current_version}}?kind={{bundle_type}}",
          "https://u.example/windows-x86_64/1.0.0?kind=nsis"},
-        {"https://u.example/%7B%7Bbundle_type%7D%7D/{{bundle_type}}", "https://u.example/nsis/nsis"},
-        {"https://u.example/{{arch}}{{arch}}/{{ arch }}/{arch}", "https://u.example/x86_64x86_64/{{ arch }}/{arch}"},
+        {"https://u.example/%7B%7Bbundle_type%7D%7D/{{bundle_type}}",
+         "https://u.example/nsis/nsis"},
+        {"https://u.example/{{arch}}{{arch}}/{{ arch }}/{arch}",
+         "https://u.example/x86_64x86_64/{{ arch }}/{arch}"},
         {"https://u.example/{{{{target}}}}", "https://u.example/{{windows}}"},
     };
     for (auto const& [endpoint, filled] : rows) {
@@ -45,7 +47,8 @@ TEST(endpoint_template, a_value_holding_a_later_placeholder_is_expanded_by_that_
 TEST(endpoint_template, percent_encodes_the_version) {
     EXPECT_EQ(encode_version_for_url("1.0.0"), "1.0.0");
     EXPECT_EQ(encode_version_for_url("1.0.0-rc.1+build.7"), "1.0.0-rc.1%2Bbuild.7");
-    EXPECT_EQ(encode_version_for_url(std::string("a\x01\x1f\x7f\x80\xff b", 8)), "a%01%1F%7F%80%FF b");
+    EXPECT_EQ(encode_version_for_url(std::string("a\x01\x1f\x7f\x80\xff b", 8)),
+              "a%01%1F%7F%80%FF b");
     endpoint_values const values{"1.0.0+1", "windows", "x86_64", "unknown"};
     EXPECT_EQ(fill_endpoint_template("https://u.example/v/{{current_version}}", values),
               "https://u.example/v/1.0.0%2B1");

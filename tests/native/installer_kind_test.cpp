@@ -42,7 +42,8 @@ TEST(installer_kind, an_unpatched_build_is_unknown_and_carries_the_marker) {
     EXPECT_EQ(solvane::update::read_installer_kind(), installer_kind::unknown);
     // The packaging step finds the marker in the executable file itself.
     std::ifstream executable("/proc/self/exe", std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(executable)), std::istreambuf_iterator<char>());
+    std::string bytes((std::istreambuf_iterator<char>(executable)),
+                      std::istreambuf_iterator<char>());
     EXPECT_NE(bytes.find(std::string("SOLVANE_INSTALLER_KIND:NONE") + '\0'), std::string::npos);
 }
 

@@ -27,16 +27,47 @@ TEST(proxy_environment, picks_each_schemes_proxy) {
     };
     row const rows[] = {
         {"none", {}, {}, {}, {}},
-        {"upper case", {{"HTTP_PROXY", "h:1"}, {"HTTPS_PROXY", "s:2"}, {"NO_PROXY", "a.example"}}, "h:1", "s:2", "a.example"},
-        {"lower case", {{"http_proxy", "h:1"}, {"https_proxy", "s:2"}, {"no_proxy", "b"}}, "h:1", "s:2", "b"},
-        {"upper case first", {{"HTTP_PROXY", "H"}, {"http_proxy", "h"}, {"HTTPS_PROXY", "S"}, {"https_proxy", "s"}}, "H", "S", {}},
+        {"upper case",
+         {{"HTTP_PROXY", "h:1"}, {"HTTPS_PROXY", "s:2"}, {"NO_PROXY", "a.example"}},
+         "h:1",
+         "s:2",
+         "a.example"},
+        {"lower case",
+         {{"http_proxy", "h:1"}, {"https_proxy", "s:2"}, {"no_proxy", "b"}},
+         "h:1",
+         "s:2",
+         "b"},
+        {"upper case first",
+         {{"HTTP_PROXY", "H"}, {"http_proxy", "h"}, {"HTTPS_PROXY", "S"}, {"https_proxy", "s"}},
+         "H",
+         "S",
+         {}},
         {"all for both", {{"ALL_PROXY", "socks5h://a:1"}}, "socks5h://a:1", "socks5h://a:1", {}},
         {"all in lower case", {{"all_proxy", "a:1"}}, "a:1", "a:1", {}},
         {"own scheme before all", {{"ALL_PROXY", "a"}, {"HTTPS_PROXY", "s"}}, "a", "s", {}},
-        {"empty counts as unset", {{"HTTP_PROXY", ""}, {"http_proxy", "h"}, {"NO_PROXY", ""}}, "h", {}, {}},
-        {"CGI ignores upper-case HTTP_PROXY", {{"REQUEST_METHOD", "GET"}, {"HTTP_PROXY", "attacker:1"}}, {}, {}, {}},
-        {"CGI keeps the others", {{"REQUEST_METHOD", "GET"}, {"HTTP_PROXY", "x"}, {"http_proxy", "h"}, {"HTTPS_PROXY", "s"}}, "h", "s", {}},
-        {"CGI falls back to all", {{"REQUEST_METHOD", ""}, {"HTTP_PROXY", "x"}, {"ALL_PROXY", "a"}}, "a", "a", {}},
+        {"empty counts as unset",
+         {{"HTTP_PROXY", ""}, {"http_proxy", "h"}, {"NO_PROXY", ""}},
+         "h",
+         {},
+         {}},
+        {"CGI ignores upper-case HTTP_PROXY",
+         {{"REQUEST_METHOD", "GET"}, {"HTTP_PROXY", "attacker:1"}},
+         {},
+         {},
+         {}},
+        {"CGI keeps the others",
+         {{"REQUEST_METHOD", "GET"},
+          {"HTTP_PROXY", "x"},
+          {"http_proxy", "h"},
+          {"HTTPS_PROXY", "s"}},
+         "h",
+         "s",
+         {}},
+        {"CGI falls back to all",
+         {{"REQUEST_METHOD", ""}, {"HTTP_PROXY", "x"}, {"ALL_PROXY", "a"}},
+         "a",
+         "a",
+         {}},
     };
     for (auto const& row : rows) {
         SCOPED_TRACE(row.name);
@@ -68,7 +99,8 @@ TEST(proxy_environment, accepts_only_http_https_and_socks_proxies) {
         EXPECT_EQ(proxy.value(), normalised);
     }
     EXPECT_EQ(normalise_proxy_url("ftp://p:21").get_error().text(), "unknown proxy scheme `ftp`");
-    EXPECT_EQ(normalise_proxy_url("file:///tmp/socket").get_error().text(), "unknown proxy scheme `file`");
+    EXPECT_EQ(normalise_proxy_url("file:///tmp/socket").get_error().text(),
+              "unknown proxy scheme `file`");
     EXPECT_EQ(normalise_proxy_url("http://p:99999").get_error().text(), "invalid port number");
 }
 

@@ -18,8 +18,8 @@ TEST(rfc3339, reads_date_time_fraction_and_offset) {
     EXPECT_EQ(value->nanosecond, 250000000u);
     EXPECT_EQ(value->offset_minutes, 330);
 
-    for (auto const* text : {"2020-06-01T12:00:00Z", "2020-06-01t12:00:00z", "2020-06-01T12:00:00-08:00",
-                             "2000-02-29T00:00:00.123456789123Z"}) {
+    for (auto const* text : {"2020-06-01T12:00:00Z", "2020-06-01t12:00:00z",
+                             "2020-06-01T12:00:00-08:00", "2000-02-29T00:00:00.123456789123Z"}) {
         SCOPED_TRACE(text);
         EXPECT_FALSE(parse_rfc3339(text).is_error());
     }

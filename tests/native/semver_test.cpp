@@ -13,7 +13,8 @@ using solvane::update::semver;
 
 semver version(std::string const& text) {
     auto parsed = parse_semver(text);
-    EXPECT_FALSE(parsed.is_error()) << text << ": " << (parsed.is_error() ? parsed.get_error().text() : "");
+    EXPECT_FALSE(parsed.is_error())
+        << text << ": " << (parsed.is_error() ? parsed.get_error().text() : "");
     return parsed.is_error() ? semver{} : parsed.release_value();
 }
 

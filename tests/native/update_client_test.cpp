@@ -9,7 +9,8 @@ using namespace solvane::update;
 
 updater_inputs shipped_inputs() {
     updater_inputs inputs;
-    inputs.settings = {{"endpoints", {"https://updates.kestrovin.example/latest.json"}}, {"pubkey", "a2V5"}};
+    inputs.settings = {{"endpoints", {"https://updates.kestrovin.example/latest.json"}},
+                       {"pubkey", "a2V5"}};
     inputs.product_name = "Solvane";
     inputs.current_version_text = "1.0.0";
     inputs.start_arguments = {"C:\\Program Files\\Solvane\\solvane.exe", "--flag"};
@@ -46,7 +47,8 @@ TEST(update_client, gives_the_errors_of_get_updater) {
         char const* error;
     };
     row const rows[] = {
-        {"no endpoints", [](updater_inputs& inputs) { inputs.settings["endpoints"] = json::array(); },
+        {"no endpoints",
+         [](updater_inputs& inputs) { inputs.settings["endpoints"] = json::array(); },
          "Updater does not have any endpoints set."},
         {"endpoints absent", [](updater_inputs& inputs) { inputs.settings.erase("endpoints"); },
          "Updater does not have any endpoints set."},
@@ -56,11 +58,15 @@ TEST(update_client, gives_the_errors_of_get_updater) {
              inputs.executable_path_error = "No such file or directory (os error 2)";
          },
          "No such file or directory (os error 2)"},
-        {"executable path without a folder", [](updater_inputs& inputs) { inputs.executable_path = "solvane"; },
+        {"executable path without a folder",
+         [](updater_inputs& inputs) { inputs.executable_path = "solvane"; },
          "Failed to determine updater package extract path."},
         {"no key", [](updater_inputs& inputs) { inputs.settings.erase("pubkey"); },
          "The updater configuration has no public key: `pubkey` must be set."},
-        {"plain http endpoint", [](updater_inputs& inputs) { inputs.settings["endpoints"] = {"http://u.example/latest.json"}; },
+        {"plain http endpoint",
+         [](updater_inputs& inputs) {
+             inputs.settings["endpoints"] = {"http://u.example/latest.json"};
+         },
          "The configured updater endpoint must use a secure protocol like `https`."},
         {"bad version", [](updater_inputs& inputs) { inputs.current_version_text = "1.0"; },
          "unexpected end of input while parsing minor version number"},

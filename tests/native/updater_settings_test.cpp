@@ -48,13 +48,22 @@ TEST(updater_settings, refuses_settings_of_the_wrong_form) {
         char const* error;
     };
     row const rows[] = {
-        {"endpoint relative", {{"endpoints", {"latest.json"}}}, "invalid value for `endpoints`: relative URL without a base"},
-        {"endpoints a text", {{"endpoints", "https://u.example"}}, "invalid type: string \"https://u.example\", expected a sequence"},
+        {"endpoint relative",
+         {{"endpoints", {"latest.json"}}},
+         "invalid value for `endpoints`: relative URL without a base"},
+        {"endpoints a text",
+         {{"endpoints", "https://u.example"}},
+         "invalid type: string \"https://u.example\", expected a sequence"},
         {"pubkey a number", {{"pubkey", 7}}, "invalid type: integer `7`, expected a string"},
-        {"switch a text", {{"dangerousAcceptInvalidCerts", "yes"}}, "invalid type: string \"yes\", expected a boolean"},
-        {"unknown install mode", {{"windows", {{"installMode", "loud"}}}},
+        {"switch a text",
+         {{"dangerousAcceptInvalidCerts", "yes"}},
+         "invalid type: string \"yes\", expected a boolean"},
+        {"unknown install mode",
+         {{"windows", {{"installMode", "loud"}}}},
          "unknown variant `loud`, expected one of `basicUi`, `quiet`, `passive`"},
-        {"installer arguments not texts", {{"windows", {{"installerArgs", {1}}}}}, "invalid type: integer `1`, expected a string"},
+        {"installer arguments not texts",
+         {{"windows", {{"installerArgs", {1}}}}},
+         "invalid type: integer `1`, expected a string"},
     };
     for (auto const& [name, change, error] : rows) {
         SCOPED_TRACE(name);
@@ -78,7 +87,9 @@ TEST(updater_settings, the_start_up_check_wants_a_key_and_https) {
     for (auto const& pubkey : {json(nullptr), json("")}) {
         auto keyless = shipped;
         keyless["pubkey"] = pubkey;
-        EXPECT_EQ(check_updater_settings(read_updater_settings(keyless).release_value()).get_error().text(),
+        EXPECT_EQ(check_updater_settings(read_updater_settings(keyless).release_value())
+                      .get_error()
+                      .text(),
                   "The updater configuration has no public key: `pubkey` must be set.");
     }
 }

@@ -76,6 +76,8 @@ def main():
 
     server = ThreadingHTTPServer(("127.0.0.1", 0), handler)
     server.daemon_threads = True
+    # Clients that hang up early are part of the tests, not faults of the server.
+    server.handle_error = lambda request, address: None
     if arguments.cert:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(arguments.cert, arguments.key)

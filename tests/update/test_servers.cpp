@@ -28,7 +28,9 @@ namespace {
 
 constexpr auto start_wait = std::chrono::seconds(20);
 
-[[noreturn]] void fail(std::string const& message) { throw std::runtime_error(message); }
+[[noreturn]] void fail(std::string const& message) {
+    throw std::runtime_error(message);
+}
 
 std::filesystem::path source_dir() {
     if (auto* dir = std::getenv("SOLVANE_SOURCE_DIR"))
@@ -36,7 +38,9 @@ std::filesystem::path source_dir() {
     return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
 }
 
-std::string python() { return SOLVANE_TEST_PYTHON3; }
+std::string python() {
+    return SOLVANE_TEST_PYTHON3;
+}
 
 std::string read_text(std::filesystem::path const& path) {
     std::ifstream stream(path, std::ios::binary);
@@ -51,7 +55,8 @@ bool can_connect(int port) {
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<std::uint16_t>(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bool connected = ::connect(socket_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    bool connected =
+        ::connect(socket_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     ::close(socket_fd);
     return connected;
 }
@@ -96,7 +101,9 @@ child_process::child_process(std::vector<std::string> const& arguments) {
     }
 }
 
-child_process::~child_process() { stop(); }
+child_process::~child_process() {
+    stop();
+}
 
 void child_process::stop() {
     if (m_input >= 0)
@@ -195,14 +202,15 @@ http_test_server::http_test_server(std::vector<std::pair<std::string, route>> co
     }
     auto routes_file = m_folder.path() / "routes.json";
     std::ofstream(routes_file) << table.dump();
-    std::vector<std::string> arguments{python(),
-                                       (source_dir() / "tests/update/http_test_server.py").string(),
-                                       "--routes", routes_file.string(),
-                                       "--log", (m_folder.path() / "requests.log").string()};
+    std::vector<std::string> arguments{
+        python(),   (source_dir() / "tests/update/http_test_server.py").string(),
+        "--routes", routes_file.string(),
+        "--log",    (m_folder.path() / "requests.log").string()};
     if (certificate) {
         m_tls = true;
-        arguments.insert(arguments.end(), {"--cert", certificates().certificate(*certificate).string(),
-                                           "--key", certificates().key(*certificate).string()});
+        arguments.insert(arguments.end(),
+                         {"--cert", certificates().certificate(*certificate).string(), "--key",
+                          certificates().key(*certificate).string()});
     }
     m_process.emplace(arguments);
     auto line = m_process->read_line(start_wait);
@@ -223,7 +231,8 @@ std::vector<logged_request> http_test_server::requests() const {
         logged_request request;
         request.path = entry["path"].get<std::string>();
         for (auto const& header : entry["headers"])
-            request.headers.emplace_back(header[0].get<std::string>(), header[1].get<std::string>());
+            request.headers.emplace_back(header[0].get<std::string>(),
+                                         header[1].get<std::string>());
         requests.push_back(std::move(request));
     }
     return requests;
@@ -237,7 +246,8 @@ test_proxy::test_proxy() {
         std::ofstream(config) << "Port " << m_port << "\nListen 127.0.0.1\nTimeout 30\n"
                               << "LogFile \"" << log.string() << "\"\nLogLevel Info\n"
                               << "MaxClients 20\nAllow 127.0.0.1\nDisableViaHeader Yes\n";
-        m_process.emplace(std::vector<std::string>{SOLVANE_TEST_TINYPROXY, "-d", "-c", config.string()});
+        m_process.emplace(
+            std::vector<std::string>{SOLVANE_TEST_TINYPROXY, "-d", "-c", config.string()});
         auto deadline = std::chrono::steady_clock::now() + start_wait;
         while (!can_connect(m_port) && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -248,7 +258,9 @@ test_proxy::test_proxy() {
         fail("tinyproxy did not start");
 }
 
-std::string test_proxy::url() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+std::string test_proxy::url() const {
+    return "http://127.0.0.1:" + std::to_string(m_port);
+}
 
 std::vector<std::string> test_proxy::requests() const {
     std::vector<std::string> requests;

@@ -15,7 +15,7 @@ namespace update_test {
 // A child process started by a test and ended with it: its standard input is a pipe the
 // child may watch for the test going away, its standard output a pipe the test reads.
 class child_process {
-public:
+  public:
     child_process(std::vector<std::string> const& arguments);
     child_process(child_process const&) = delete;
     child_process& operator=(child_process const&) = delete;
@@ -25,7 +25,7 @@ public:
     std::optional<std::string> read_line(std::chrono::milliseconds wait);
     void stop();
 
-private:
+  private:
     pid_t m_pid = -1;
     int m_input = -1;
     int m_output = -1;
@@ -34,14 +34,14 @@ private:
 
 // A fresh folder under TMPDIR, removed with the object.
 class temporary_folder {
-public:
+  public:
     temporary_folder();
     temporary_folder(temporary_folder const&) = delete;
     temporary_folder& operator=(temporary_folder const&) = delete;
     ~temporary_folder();
     std::filesystem::path const& path() const { return m_path; }
 
-private:
+  private:
     std::filesystem::path m_path;
 };
 
@@ -49,18 +49,27 @@ private:
 struct test_certificates {
     std::filesystem::path folder;
     std::filesystem::path authority() const { return folder / "ca.pem"; }
-    std::filesystem::path certificate(std::string const& name) const { return folder / (name + ".pem"); }
+    std::filesystem::path certificate(std::string const& name) const {
+        return folder / (name + ".pem");
+    }
     std::filesystem::path key(std::string const& name) const { return folder / (name + ".key"); }
 };
 test_certificates const& certificates();
 
 // The route table of http_test_server.py.
 struct route {
-    int status = 200;
+    route(int status = 200, std::string body = {},
+          std::vector<std::pair<std::string, std::string>> headers = {}, std::string behaviour = {},
+          nlohmann::json extra = nlohmann::json::object())
+        : status(status), body(std::move(body)), headers(std::move(headers)),
+          behaviour(std::move(behaviour)), extra(std::move(extra)) {}
+
+    int status;
     std::string body;
     std::vector<std::pair<std::string, std::string>> headers;
+    // One of the behaviours of http_test_server.py; its parameters go in extra.
     std::string behaviour;
-    nlohmann::json extra = nlohmann::json::object();
+    nlohmann::json extra;
 };
 
 struct logged_request {
@@ -71,7 +80,7 @@ struct logged_request {
 
 // A local HTTP server, or HTTPS with the named certificate of test_certificates().
 class http_test_server {
-public:
+  public:
     http_test_server(std::vector<std::pair<std::string, route>> const& routes,
                      std::optional<std::string> certificate = std::nullopt);
 
@@ -80,7 +89,7 @@ public:
     std::string url(std::string const& path) const;
     std::vector<logged_request> requests() const;
 
-private:
+  private:
     temporary_folder m_folder;
     std::optional<child_process> m_process;
     bool m_tls = false;
@@ -89,14 +98,14 @@ private:
 
 // tinyproxy on 127.0.0.1, with a log that names every request it forwarded.
 class test_proxy {
-public:
+  public:
     test_proxy();
     int port() const { return m_port; }
     std::string url() const;
     // Request lines the proxy logged, e.g. "GET http://127.0.0.1:4000/x HTTP/1.1".
     std::vector<std::string> requests() const;
 
-private:
+  private:
     temporary_folder m_folder;
     int m_port = 0;
     std::optional<child_process> m_process;
@@ -107,13 +116,13 @@ int closed_port();
 
 // Sets or unsets an environment variable for the scope; the old value comes back after.
 class scoped_environment {
-public:
+  public:
     scoped_environment(std::string name, std::optional<std::string> value);
     scoped_environment(scoped_environment const&) = delete;
     scoped_environment& operator=(scoped_environment const&) = delete;
     ~scoped_environment();
 
-private:
+  private:
     std::string m_name;
     std::optional<std::string> m_old;
 };
