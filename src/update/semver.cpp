@@ -108,9 +108,9 @@ class semver_reader {
                 ++m_position;
             auto identifier = m_text.substr(start, m_position - start);
             if (identifier.empty()) {
-                if (m_position == m_text.size())
-                    return shell::error(fmt::format("empty identifier segment in {}", part));
-                if (m_text[m_position] == '.' || m_text[m_position] == '+')
+                bool at_separator = m_position == m_text.size() || m_text[m_position] == '.' ||
+                                    m_text[m_position] == '+';
+                if (at_separator)
                     return shell::error(fmt::format("empty identifier segment in {}", part));
                 return shell::error(fmt::format("unexpected character {} while parsing {}",
                                                 describe_character(m_text[m_position]), part));
