@@ -80,8 +80,7 @@ class semver_reader {
         for (char digit : digits) {
             auto next = static_cast<std::uint64_t>(digit - '0');
             if (value > (std::numeric_limits<std::uint64_t>::max() - next) / 10)
-                return shell::error(
-                    fmt::format("value of {} version number exceeds u64::MAX", part));
+                return shell::error(fmt::format("value of {} version number is too large", part));
             value = value * 10 + next;
         }
         return value;

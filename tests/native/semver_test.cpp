@@ -54,7 +54,7 @@ TEST(semver, refuses_what_the_syntax_does_not_allow) {
         {"1.0.0 ", "unexpected character ' ' after patch version number"},
         {"1.x.0", "unexpected character 'x' while parsing minor version number"},
         {"1.0.0-\xc3\xa9", "unexpected character byte 0xC3 while parsing pre-release"},
-        {"18446744073709551616.0.0", "value of major version number exceeds u64::MAX"},
+        {"18446744073709551616.0.0", "value of major version number is too large"},
     };
     for (auto const& [text, error] : rows) {
         SCOPED_TRACE(text);
