@@ -132,6 +132,8 @@ std::size_t on_header_line(char* buffer, std::size_t size, std::size_t count, vo
     if (state.head_delivered)
         return length;
     std::string_view line(buffer, length);
+    if (line.empty())
+        return length;
     if (line.starts_with("HTTP/")) {
         state.headers.clear();
         state.head_bytes = 0;

@@ -80,8 +80,7 @@ class semver_reader {
         for (char digit : digits) {
             auto next = static_cast<std::uint64_t>(digit - '0');
             if (value > (std::numeric_limits<std::uint64_t>::max() - next) / 10)
-                return shell::error(
-                    fmt::format("value of {} version number exceeds u64::MAX", part));
+                return shell::error(fmt::format("value of {} version number is too large", part));
             value = value * 10 + next;
         }
         return value;
@@ -108,9 +107,9 @@ class semver_reader {
                 ++m_position;
             auto identifier = m_text.substr(start, m_position - start);
             if (identifier.empty()) {
-                if (m_position == m_text.size())
-                    return shell::error(fmt::format("empty identifier segment in {}", part));
-                if (m_text[m_position] == '.' || m_text[m_position] == '+')
+                bool at_separator = m_position == m_text.size() || m_text[m_position] == '.' ||
+                                    m_text[m_position] == '+';
+                if (at_separator)
                     return shell::error(fmt::format("empty identifier segment in {}", part));
                 return shell::error(fmt::format("unexpected character {} while parsing {}",
                                                 describe_character(m_text[m_position]), part));
