@@ -11,13 +11,13 @@ std::string describe_json_value(nlohmann::json const& value) {
     case nlohmann::json::value_t::boolean:
         return fmt::format("boolean `{}`", value.get<bool>() ? "true" : "false");
     case nlohmann::json::value_t::number_integer:
-        return fmt::format("integer `{}`", value.get<std::int64_t>());
     case nlohmann::json::value_t::number_unsigned:
-        return fmt::format("integer `{}`", value.get<std::uint64_t>());
+        return fmt::format("integer `{}`", value.dump());
     case nlohmann::json::value_t::number_float:
         return fmt::format("floating point `{}`", value.dump());
     case nlohmann::json::value_t::string:
-        return fmt::format("string {}", value.dump());
+        // Replacing bad UTF-8 keeps the writer from throwing on a text it did not make.
+        return fmt::format("string {}", value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     case nlohmann::json::value_t::array:
         return "sequence";
     case nlohmann::json::value_t::object:
@@ -27,7 +27,7 @@ std::string describe_json_value(nlohmann::json const& value) {
     case nlohmann::json::value_t::discarded:
         break;
     }
-    return "unit value";
+    return "unknown value";
 }
 
 std::string json_type_mismatch(nlohmann::json const& found, std::string_view expected) {

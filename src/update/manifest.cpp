@@ -1,6 +1,6 @@
 #include "manifest.hpp"
 
-#include "json_reader.hpp"
+#include <shell/json_text.hpp>
 #include "rfc3339.hpp"
 
 #include <fmt/format.h>
@@ -16,7 +16,7 @@ nlohmann::json const* find_field(nlohmann::json const& object, char const* key) 
 
 shell::result<std::string> read_string(nlohmann::json const& value) {
     if (!value.is_string())
-        return shell::error(invalid_type_text(value, "a string"));
+        return shell::error(shell::json_type_mismatch(value, "a string"));
     return value.get<std::string>();
 }
 
@@ -39,7 +39,7 @@ shell::result<absolute_url> read_url(nlohmann::json const& value) {
 
 shell::result<platform_entry> read_platform_entry(nlohmann::json const& value) {
     if (!value.is_object())
-        return shell::error(invalid_type_text(value, "a map"));
+        return shell::error(shell::json_type_mismatch(value, "a map"));
     auto const* url = find_field(value, "url");
     auto const* signature = find_field(value, "signature");
     std::optional<absolute_url> url_value;
@@ -60,7 +60,7 @@ shell::result<std::optional<platform_map>> read_platforms(nlohmann::json const& 
     if (!value || value->is_null())
         return std::optional<platform_map>{};
     if (!value->is_object())
-        return shell::error(invalid_type_text(*value, "a map"));
+        return shell::error(shell::json_type_mismatch(*value, "a map"));
     platform_map platforms;
     // Entries for other platforms are read too: a manifest with one broken entry is broken.
     for (auto const& [key, entry] : value->items())
@@ -92,7 +92,7 @@ shell::result<semver> parse_release_version(nlohmann::json const& value) {
 
 shell::result<update_release> read_update_manifest(nlohmann::json const& manifest) {
     if (!manifest.is_object())
-        return shell::error(invalid_type_text(manifest, "a map"));
+        return shell::error(shell::json_type_mismatch(manifest, "a map"));
     auto const* version = find_field(manifest, "version");
     auto const* name = find_field(manifest, "name");
     if (version && name)

@@ -1,6 +1,6 @@
 #include "updater_settings.hpp"
 
-#include "json_reader.hpp"
+#include <shell/json_text.hpp>
 
 #include <fmt/format.h>
 
@@ -20,17 +20,17 @@ shell::result<bool> read_switch(nlohmann::json const& object, char const* key) {
     if (!value)
         return false;
     if (!value->is_boolean())
-        return shell::error(invalid_type_text(*value, "a boolean"));
+        return shell::error(shell::json_type_mismatch(*value, "a boolean"));
     return value->get<bool>();
 }
 
 shell::result<std::vector<std::string>> read_string_list(nlohmann::json const& value) {
     if (!value.is_array())
-        return shell::error(invalid_type_text(value, "a sequence"));
+        return shell::error(shell::json_type_mismatch(value, "a sequence"));
     std::vector<std::string> texts;
     for (auto const& item : value) {
         if (!item.is_string())
-            return shell::error(invalid_type_text(item, "a string"));
+            return shell::error(shell::json_type_mismatch(item, "a string"));
         texts.push_back(item.get<std::string>());
     }
     return texts;
@@ -38,7 +38,7 @@ shell::result<std::vector<std::string>> read_string_list(nlohmann::json const& v
 
 shell::result<install_mode> read_install_mode(nlohmann::json const& value) {
     if (!value.is_string())
-        return shell::error(invalid_type_text(value, "a string"));
+        return shell::error(shell::json_type_mismatch(value, "a string"));
     auto text = value.get<std::string>();
     if (text == "basicUi")
         return install_mode::basic_ui;
@@ -54,7 +54,7 @@ shell::result<install_mode> read_install_mode(nlohmann::json const& value) {
 
 shell::result<updater_settings> read_updater_settings(nlohmann::json const& settings) {
     if (!settings.is_object())
-        return shell::error(invalid_type_text(settings, "a map"));
+        return shell::error(shell::json_type_mismatch(settings, "a map"));
     updater_settings read;
     if (auto const* endpoints = find_present(settings, "endpoints")) {
         for (auto const& text : TRY(read_string_list(*endpoints))) {
@@ -67,7 +67,7 @@ shell::result<updater_settings> read_updater_settings(nlohmann::json const& sett
     }
     if (auto const* pubkey = find_present(settings, "pubkey")) {
         if (!pubkey->is_string())
-            return shell::error(invalid_type_text(*pubkey, "a string"));
+            return shell::error(shell::json_type_mismatch(*pubkey, "a string"));
         read.pubkey = pubkey->get<std::string>();
     }
     read.dangerous_insecure_transport_protocol =
@@ -77,7 +77,7 @@ shell::result<updater_settings> read_updater_settings(nlohmann::json const& sett
         TRY(read_switch(settings, "dangerousAcceptInvalidHostnames"));
     if (auto const* windows = find_present(settings, "windows")) {
         if (!windows->is_object())
-            return shell::error(invalid_type_text(*windows, "a map"));
+            return shell::error(shell::json_type_mismatch(*windows, "a map"));
         if (auto const* mode = find_present(*windows, "installMode"))
             read.mode = TRY(read_install_mode(*mode));
         if (auto const* arguments = find_present(*windows, "installerArgs"))
