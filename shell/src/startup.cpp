@@ -19,6 +19,10 @@ std::vector<std::string> g_arguments;
 
 void run_startup_hooks(int argc, char** argv) {
     mark_current_thread_as_main();
+    record_executable_and_arguments(argc, argv);
+}
+
+void record_executable_and_arguments(int argc, char** argv) {
     std::error_code failure;
     auto path = std::filesystem::canonical("/proc/self/exe", failure);
     if (failure)

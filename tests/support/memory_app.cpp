@@ -6,6 +6,8 @@
 #include "setup_tray_and_window.hpp"
 #include "update/updater_plugin.hpp"
 
+#include <shell/startup.hpp>
+
 #include <gtest/gtest.h>
 
 namespace test_support {
@@ -23,6 +25,11 @@ shell::memory::simulated_monitor primary_monitor(std::uint32_t width, std::uint3
 memory_app::memory_app() : memory_app(options{}) {}
 
 memory_app::memory_app(options settings) {
+    if (shell::process_arguments().empty()) {
+        static char program[] = "solvane";
+        static char* arguments[] = {program, nullptr};
+        shell::record_executable_and_arguments(1, arguments);
+    }
     auto backend = std::make_unique<shell::memory::memory_backend>();
     if (!settings.monitors.empty())
         backend->monitors = settings.monitors;
@@ -36,6 +43,8 @@ memory_app::memory_app(options settings) {
     builder.invoke_handler(solvane::dispatch_command_once);
     auto context = solvane::create_context(solvane::build_asset_table());
     EXPECT_FALSE(context.is_error());
+    if (settings.adjust_context)
+        settings.adjust_context(context.value());
     auto built = builder.build(context.release_value(), std::move(backend));
     EXPECT_FALSE(built.is_error()) << (built.is_error() ? built.get_error().text() : "");
     m_app.emplace(built.release_value());

@@ -18,6 +18,8 @@ public:
         std::vector<shell::memory::simulated_monitor> monitors;
         // Failures and other settings of the backend before the shell is built.
         std::function<void(shell::memory::memory_backend&)> prepare;
+        // Changes to the compiled-in context, such as update settings that name a local server.
+        std::function<void(shell::app_context&)> adjust_context;
     };
 
     memory_app();

@@ -50,6 +50,10 @@ def main():
                 body = route.get("body", "").encode("utf-8")
             behaviour = route.get("behaviour", "normal")
             self.close_connection = True
+            if behaviour == "hang":
+                # Never answers; the connection ends with the server.
+                threading.Event().wait(route.get("seconds", 60))
+                return
             if behaviour == "garbage":
                 self.wfile.write(body or b"\x00\x01 this is not HTTP at all \xff\xfe\r\n\r\n")
                 self.wfile.flush()

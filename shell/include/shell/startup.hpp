@@ -12,6 +12,8 @@ namespace shell {
 // calling one (named "main"), the running executable's canonical path is resolved and stored,
 // and the command line is kept.
 void run_startup_hooks(int argc, char** argv);
+// The second half alone, for test programs whose main thread is not the user-interface thread.
+void record_executable_and_arguments(int argc, char** argv);
 
 [[nodiscard]] result<std::filesystem::path> current_executable();
 [[nodiscard]] std::vector<std::string> const& process_arguments();
