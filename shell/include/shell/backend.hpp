@@ -20,7 +20,7 @@
 namespace shell {
 
 class event_loop {
-public:
+  public:
     virtual ~event_loop() = default;
     [[nodiscard]] virtual bool is_loop_thread() const = 0;
     // Queues work for a later turn of the loop; false once the loop has ended.
@@ -32,7 +32,7 @@ public:
 };
 
 class window_backend {
-public:
+  public:
     virtual ~window_backend() = default;
     [[nodiscard]] virtual std::string const& label() const = 0;
     virtual result<void> set_logical_size(logical_size size) = 0;
@@ -73,7 +73,11 @@ struct webview_setup {
     // Scripts the web view runs before the page's own, in this order.
     std::vector<std::string> initialization_scripts;
     std::function<served_asset(std::string const& path)> serve_asset;
+    // The web view's data folder (local storage lives there) as the window settings give it; when
+    // none is given the backend uses a folder named by the identifier under the user's data
+    // folder.
     std::optional<std::string> data_directory;
+    std::string identifier;
     std::optional<icon_image> window_icon;
 };
 
@@ -93,21 +97,21 @@ struct tray_events {
 };
 
 class tray_backend {
-public:
+  public:
     virtual ~tray_backend() = default;
     virtual void remove() = 0;
 };
 
 class backend {
-public:
+  public:
     virtual ~backend() = default;
     virtual result<std::unique_ptr<event_loop>> create_event_loop() = 0;
-    virtual result<std::unique_ptr<window_backend>> create_window(window_settings const& settings,
-                                                                  webview_setup setup,
-                                                                  window_events events) = 0;
+    virtual result<std::unique_ptr<window_backend>>
+    create_window(window_settings const& settings, webview_setup setup, window_events events) = 0;
     virtual result<void> create_menu_entry(menu_entry const& entry) = 0;
     virtual result<void> create_menu(std::vector<menu_entry> const& entries) = 0;
-    virtual result<std::unique_ptr<tray_backend>> create_tray(tray_spec spec, tray_events events) = 0;
+    virtual result<std::unique_ptr<tray_backend>> create_tray(tray_spec spec,
+                                                              tray_events events) = 0;
 };
 
 // Defined by whichever backend the executable links: the GTK one for the program, the in-memory one
