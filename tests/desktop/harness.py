@@ -160,6 +160,8 @@ class running_program:
             _signal_group(self.process, signal.SIGKILL)
         for reader in self._readers:
             reader.join(5)
+        for stream in (self.process.stdout, self.process.stderr):
+            stream.close()
 
 
 def _signal_group(process, number):
@@ -247,13 +249,15 @@ class desktop_session:
 
     def _start_server(self, timeout):
         read_end, write_end = os.pipe()
+        log_path = os.path.join(self._scratch, "xvfb.log")
         try:
-            server = subprocess.Popen(
-                ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                 f"{self.width}x{self.height}x24", "-nolisten", "tcp", "-noreset", "+extension",
-                 "Composite", "+extension", "RANDR"],
-                pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                start_new_session=True)
+            with open(log_path, "wb") as log:
+                server = subprocess.Popen(
+                    ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                     f"{self.width}x{self.height}x24", "-nolisten", "tcp", "-noreset",
+                     "+extension", "Composite", "+extension", "RANDR"],
+                    pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=log,
+                    start_new_session=True)
             self._processes.append(server)
             os.close(write_end)
             write_end = None
@@ -266,8 +270,9 @@ class desktop_session:
                     raise harness_error("Xvfb did not report its display in time")
                 chunk = os.read(read_end, 16)
                 if not chunk:
-                    raise harness_error("Xvfb ended before it reported its display: "
-                                        + server.stderr.read().decode(errors="replace"))
+                    with open(log_path, "rb") as log:
+                        raise harness_error("Xvfb ended before it reported its display: "
+                                            + log.read().decode(errors="replace"))
                 number += chunk
             self.display = ":" + number.decode().strip()
         finally:
@@ -422,6 +427,26 @@ class desktop_session:
         hints = self.motif_hints(window)
         return not (hints and hints[0] & 2 and hints[2] == 0)
 
+    def popup_windows(self):
+        """Mapped override-redirect windows (menus, tooltips) as {window: geometry}."""
+        popups = {}
+        tree = _window_tree(self._tool_output(["xwininfo", "-root", "-children", "-int"]))
+        for node in tree.children:
+            info = self._tool_output(["xwininfo", "-id", str(node.window)], check=False)
+            if "IsViewable" in info and "Override Redirect State: yes" in info:
+                shape = self.geometry(node.window)
+                if shape.width > 1 and shape.height > 1:
+                    popups[node.window] = shape
+        return popups
+
+    def wait_for_popup(self, before=(), timeout=DEFAULT_TIMEOUT):
+        """The geometry of a popup window that was not among before (a dict or ids)."""
+        def check():
+            fresh = [shape for window, shape in self.popup_windows().items() if window not in before]
+            return fresh[0] if fresh else None
+
+        return wait_until(check, timeout, message="a popup window (a menu)")
+
     def window_ids_of_class(self, class_name):
         return [int(line) for line in self._tool_output(
             ["xdotool", "search", "--class", "^" + re.escape(class_name) + "$"],
@@ -488,6 +513,10 @@ class desktop_session:
             self.move_pointer(x, y)
             time.sleep(pause)
         self.release(button)
+
+    def key(self, name):
+        """Sends one key press and release, e.g. "Escape"."""
+        self._run_tool(["xdotool", "key", name])
 
     def pointer(self):
         output = self._tool_output(["xdotool", "getmouselocation", "--shell"])

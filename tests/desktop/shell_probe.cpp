@@ -311,6 +311,10 @@ shell::result<void> setup_probe(shell::app_handle const& app) {
     auto quit = TRY(shell::new_menu_entry(app, "quit", "Quit", true, std::nullopt));
     auto menu = TRY(shell::new_tray_menu(app, {show, quit}));
     shell::tray_builder tray;
+    // Without the menu on the left button's release, a second click can reach the icon: a double
+    // click is only seen that way.
+    auto const* left_menu = std::getenv("SHELL_PROBE_LEFT_MENU");
+    tray.with_menu_on_left_click(left_menu == nullptr || std::string_view(left_menu) != "0");
     tray.with_tray_icon(probe_icon())
         .with_tray_menu(std::move(menu))
         .with_menu_handler([](shell::app_handle const& app, shell::menu_event event) {
