@@ -372,6 +372,15 @@ class desktop_session:
             return False
         return not visible or "IsViewable" in output
 
+    def active_window(self):
+        """The window the window manager says has the focus (_NET_ACTIVE_WINDOW), or None."""
+        text = self.property_text_of_root("_NET_ACTIVE_WINDOW")
+        found = re.search(r"window id # (0x[0-9a-f]+)", text)
+        return int(found.group(1), 16) if found and int(found.group(1), 16) else None
+
+    def property_text_of_root(self, name):
+        return self._tool_output(["xprop", "-root", name], check=False).strip()
+
     def window_title(self, window):
         output = self._tool_output(["xprop", "-id", str(window), "_NET_WM_NAME"], check=False)
         found = re.search(r'= "(.*)"$', output.strip())

@@ -91,6 +91,7 @@ class window_tests(probe_test):
         self.assertNotIn("_NET_WM_STATE_SKIP_TASKBAR", state)
         self.assertEqual(self.session.window_title(window), TITLE)
         self.assertIn("_NET_WM_ICON(CARDINAL)", self.session.property_text(window, "_NET_WM_ICON"))
+        wait_until(lambda: self.session.active_window() == window, message="the card focused")
 
     def test_user_cannot_resize_the_window(self):
         probe, window = self.start_probe()
@@ -139,6 +140,9 @@ class window_tests(probe_test):
         stored = reports(second)["stored"]
         self.assertIsInstance(stored, str)
         self.assertTrue(stored.startswith("kept "), stored)
+        # The web view's data lives in a folder named by the identifier in the user's data folder.
+        self.assertTrue(os.path.isdir(os.path.join(
+            self.home, "data", "com.kestrovin.shellprobe", "localstorage")))
 
     def test_size_position_and_stacking_from_another_thread(self):
         probe, window = self.start_probe()
@@ -198,6 +202,8 @@ class window_tests(probe_test):
         wait_until(lambda: self.session.window_exists(window), message="the window shown")
         self.session.wait_for_geometry(window, lambda shape: (shape.x, shape.y) == (200, 120))
         self.assertIn("_NET_WM_STATE_ABOVE", self.session.wm_state(window))
+        self.control(probe, "focus")
+        wait_until(lambda: self.session.active_window() == window, message="the card focused")
 
     def test_pressing_and_dragging_the_card_moves_the_window(self):
         probe, window = self.start_probe()
@@ -326,10 +332,15 @@ class no_display_tests(unittest.TestCase):
         # No X server is started: the session only provides the isolated home and environment.
         try:
             home = session.make_home()
-            probe = session.launch([PROBE], home, display=False)
-            self.assertEqual(probe.wait(), 101)
-            self.assertIn("cannot open the X display: DISPLAY is not set", probe.stderr_text())
-            self.assertNotIn("setup done", probe.stdout_lines())
+            rows = ((None, "cannot open the X display: DISPLAY is not set"),
+                    (":987", 'cannot open the X display ":987": the display is unreachable'))
+            for display, message in rows:
+                with self.subTest(display=display):
+                    extra = {"DISPLAY": display} if display else None
+                    probe = session.launch([PROBE], home, display=False, extra_env=extra)
+                    self.assertEqual(probe.wait(), 101)
+                    self.assertIn(message, probe.stderr_text())
+                    self.assertNotIn("setup done", probe.stdout_lines())
         finally:
             session.stop()
 

@@ -34,7 +34,8 @@ TEST(application_pixels, logical_sizes_become_whole_application_pixels) {
     };
     for (auto const& row : rows) {
         SCOPED_TRACE(testing::Message() << row.width << " x " << row.height << " at " << row.scale);
-        EXPECT_EQ(shell::gtk::to_application_size({row.width, row.height}, row.scale), row.expected);
+        EXPECT_EQ(shell::gtk::to_application_size({row.width, row.height}, row.scale),
+                  row.expected);
     }
 }
 

@@ -45,9 +45,10 @@ result<void> gtk_tray::build() {
     g_object_unref(pixbuf);
     // The name becomes the embedded icon's window class, by which the icon can be found.
     gtk_status_icon_set_name(m_icon, m_spec.id.c_str());
-    gtk_status_icon_set_title(m_icon, m_spec.tooltip.value_or(g_get_application_name()).c_str());
-    if (m_spec.tooltip)
+    if (m_spec.tooltip) {
+        gtk_status_icon_set_title(m_icon, m_spec.tooltip->c_str());
         gtk_status_icon_set_tooltip_text(m_icon, m_spec.tooltip->c_str());
+    }
 
     m_menu = gtk_menu_new();
     g_object_ref_sink(m_menu);
