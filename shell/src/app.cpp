@@ -124,6 +124,8 @@ void app_core::create_configured_windows() {
         webview_setup setup;
         setup.initialization_scripts = initialization_scripts(*this);
         setup.window_icon = context.default_window_icon;
+        setup.data_directory = settings.data_directory;
+        setup.identifier = context.config.identifier;
         auto assets = context.assets;
         setup.serve_asset = [assets](std::string const& path) {
             auto response = serve_asset_request(*assets, path);
@@ -235,7 +237,9 @@ int app::run_return(run_event_handler handler) {
     run_event exit{run_event::kind::exit, status};
     if (core->run_handler)
         core->run_handler(core->handle(), exit);
-    core->handle().cleanup_before_exit();
+    // The loop has ended, so posting the clean-up would fail; this is the loop's own thread, where
+    // the tray objects may be touched.
+    std::call_once(core->cleanup_once, [core] { core->remove_trays(); });
     return status;
 }
 

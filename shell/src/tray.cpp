@@ -48,6 +48,11 @@ tray_builder& tray_builder::with_icon_event_handler(icon_event_handler handler) 
     return *this;
 }
 
+tray_builder& tray_builder::with_menu_on_left_click(bool enabled) {
+    m_spec.menu_on_left_click = enabled;
+    return *this;
+}
+
 result<tray_icon> tray_builder::build_tray(app_handle const& app) {
     auto& core = app.core();
     auto weak = std::weak_ptr<detail::app_core>(core.shared_from_this());

@@ -141,6 +141,8 @@ public:
     tray_builder& with_tray_menu(tray_menu menu);
     tray_builder& with_menu_handler(menu_handler handler);
     tray_builder& with_icon_event_handler(icon_event_handler handler);
+    // Whether the release of the left button opens the menu too (the right button's always does).
+    tray_builder& with_menu_on_left_click(bool enabled);
     result<tray_icon> build_tray(app_handle const& app);
 
 private:

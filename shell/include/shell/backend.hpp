@@ -73,7 +73,11 @@ struct webview_setup {
     // Scripts the web view runs before the page's own, in this order.
     std::vector<std::string> initialization_scripts;
     std::function<served_asset(std::string const& path)> serve_asset;
+    // The web view's data folder (local storage lives there) as the window settings give it; when
+    // none is given the backend uses a folder named by the identifier under the user's data
+    // folder.
     std::optional<std::string> data_directory;
+    std::string identifier;
     std::optional<icon_image> window_icon;
 };
 

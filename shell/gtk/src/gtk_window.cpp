@@ -1,0 +1,317 @@
+#include "gtk_window.hpp"
+
+#include "icon_pixbuf.hpp"
+#include "web_view.hpp"
+
+#include <shell/gtk/web_origin.hpp>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace shell::gtk {
+
+result<std::unique_ptr<gtk_window>> gtk_window::create(window_settings const& settings,
+                                                       webview_setup setup, window_events events) {
+    std::unique_ptr<gtk_window> window(new gtk_window(settings.label, std::move(events)));
+    TRY(window->build(settings, setup));
+    return window;
+}
+
+gtk_window::gtk_window(std::string label, window_events events)
+    : m_label(std::move(label)), m_events(std::move(events)) {}
+
+gtk_window::~gtk_window() {
+    if (m_content != nullptr) {
+        g_signal_handlers_disconnect_by_data(m_content, this);
+        g_object_unref(m_content);
+    }
+    if (m_window != nullptr) {
+        // Dropped by the shell while the window still exists: it goes without a report.
+        g_signal_handlers_disconnect_by_data(m_window, this);
+        if (m_web_view != nullptr)
+            g_signal_handlers_disconnect_by_data(m_web_view, this);
+        gtk_widget_destroy(m_window);
+    }
+    if (m_context != nullptr)
+        g_object_unref(m_context);
+}
+
+result<void> gtk_window::build(window_settings const& settings, webview_setup const& setup) {
+    m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    auto* window = GTK_WINDOW(m_window);
+    gtk_window_set_title(window, settings.title.c_str());
+    gtk_window_set_decorated(window, settings.decorations ? TRUE : FALSE);
+    gtk_window_set_skip_taskbar_hint(window, settings.skip_taskbar ? TRUE : FALSE);
+    m_topmost = settings.always_on_top;
+    gtk_window_set_keep_above(window, m_topmost ? TRUE : FALSE);
+    // A GTK window marked not resizable never gets smaller than its natural size (200 x 200
+    // when the content asks for none) nor than its default size; a fixed size is kept with
+    // equal minimum and maximum hints instead, which the window manager honours just the same.
+    m_fixed_size = !settings.resizable;
+    gtk_window_set_resizable(window, TRUE);
+    gtk_window_set_focus_on_map(window, settings.focus ? TRUE : FALSE);
+    gtk_window_set_accept_focus(window, settings.focusable ? TRUE : FALSE);
+    if (setup.window_icon) {
+        auto icon = pixbuf_from_rgba(setup.window_icon->rgba, setup.window_icon->width,
+                                     setup.window_icon->height);
+        if (icon.is_error())
+            return error(fmt::format("the window icon is unusable: {}", icon.get_error().text()));
+        gtk_window_set_icon(window, icon.value());
+        g_object_unref(icon.value());
+    }
+    if (settings.transparent) {
+        // Without a compositing manager the visual still has alpha; the corners then show black
+        // instead of the desktop, as on any uncomposited X screen.
+        if (auto* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(m_window)))
+            gtk_widget_set_visual(m_window, visual);
+        gtk_widget_set_app_paintable(m_window, TRUE);
+    }
+
+    if (settings.x && settings.y)
+        gtk_window_move(window, to_application_point({*settings.x, *settings.y}, scale()).x,
+                        to_application_point({*settings.x, *settings.y}, scale()).y);
+    else if (settings.center)
+        gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+
+    m_context = create_web_context(setup);
+    m_content = create_content_manager(setup);
+    auto* web_settings = webkit_settings_new();
+    webkit_settings_set_enable_developer_extras(web_settings, FALSE);
+    webkit_settings_set_enable_javascript(web_settings,
+                                          settings.javascript_disabled ? FALSE : TRUE);
+    if (settings.user_agent)
+        webkit_settings_set_user_agent(web_settings, settings.user_agent->c_str());
+    m_web_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_context,
+                                              "user-content-manager", m_content, "settings",
+                                              web_settings, nullptr));
+    g_object_unref(web_settings);
+    if (settings.transparent || settings.background_color) {
+        auto const colour = settings.background_color.value_or(rgba_colour{});
+        GdkRGBA background{colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0,
+                           settings.transparent ? colour.alpha / 255.0 : 1.0};
+        webkit_web_view_set_background_color(m_web_view, &background);
+    }
+
+    g_signal_connect(m_window, "destroy", G_CALLBACK(on_destroy), this);
+    g_signal_connect(m_window, "configure-event", G_CALLBACK(on_configure), this);
+    g_signal_connect(m_web_view, "button-press-event", G_CALLBACK(on_button_press), this);
+    g_signal_connect(m_web_view, "button-release-event", G_CALLBACK(on_button_release), this);
+    g_signal_connect(m_web_view, "context-menu", G_CALLBACK(on_context_menu), this);
+    g_signal_connect(m_content, "script-message-with-reply-received::shell_ipc",
+                     G_CALLBACK(on_page_message), this);
+
+    gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_web_view));
+    apply_size(to_application_size({settings.width, settings.height}, scale()));
+    webkit_web_view_load_uri(m_web_view, start_page_uri(settings.url).c_str());
+    gtk_widget_show(GTK_WIDGET(m_web_view));
+    if (settings.visible) {
+        gtk_widget_show(m_window);
+        if (settings.focus)
+            gtk_window_present(window);
+    }
+    return ok();
+}
+
+int gtk_window::scale() const {
+    return std::max(gtk_widget_get_scale_factor(m_window), 1);
+}
+
+void gtk_window::apply_size(application_size size) {
+    m_size = size;
+    m_pending_size = size;
+    if (m_fixed_size) {
+        GdkGeometry hints{};
+        hints.min_width = hints.max_width = size.width;
+        hints.min_height = hints.max_height = size.height;
+        gtk_window_set_geometry_hints(
+            GTK_WINDOW(m_window), nullptr, &hints,
+            static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
+    }
+    gtk_window_set_default_size(GTK_WINDOW(m_window), size.width, size.height);
+    if (gtk_widget_get_realized(m_window))
+        gtk_window_resize(GTK_WINDOW(m_window), size.width, size.height);
+}
+
+result<void> gtk_window::set_logical_size(logical_size size) {
+    TRY(alive());
+    apply_size(to_application_size(size, scale()));
+    return ok();
+}
+
+result<void> gtk_window::set_logical_position(logical_position position) {
+    TRY(alive());
+    auto const point = to_application_point(position, scale());
+    if (m_hidden_at)
+        m_hidden_at = point;
+    gtk_window_move(GTK_WINDOW(m_window), point.x, point.y);
+    return ok();
+}
+
+result<void> gtk_window::show() {
+    TRY(alive());
+    if (gtk_widget_get_visible(m_window))
+        return ok();
+    // A window manager places a re-mapped window anew; it comes back where it was hidden.
+    if (m_hidden_at)
+        gtk_window_move(GTK_WINDOW(m_window), m_hidden_at->x, m_hidden_at->y);
+    m_hidden_at.reset();
+    gtk_window_set_keep_above(GTK_WINDOW(m_window), m_topmost ? TRUE : FALSE);
+    gtk_widget_show(m_window);
+    return ok();
+}
+
+result<void> gtk_window::hide() {
+    TRY(alive());
+    if (!gtk_widget_get_visible(m_window))
+        return ok();
+    application_point where;
+    gtk_window_get_position(GTK_WINDOW(m_window), &where.x, &where.y);
+    m_hidden_at = where;
+    gtk_widget_hide(m_window);
+    return ok();
+}
+
+result<void> gtk_window::focus() {
+    TRY(alive());
+    if (gtk_widget_get_visible(m_window))
+        gtk_window_present(GTK_WINDOW(m_window));
+    return ok();
+}
+
+result<bool> gtk_window::is_visible() {
+    TRY(alive());
+    return gtk_widget_get_visible(m_window) == TRUE;
+}
+
+result<physical_size> gtk_window::outer_physical_size() {
+    TRY(alive());
+    auto outer = m_size;
+    // A decorated window's frame adds to the size the program set.
+    if (auto* native = gtk_widget_get_window(m_window); native != nullptr) {
+        GdkRectangle frame{};
+        gdk_window_get_frame_extents(native, &frame);
+        auto const width = gdk_window_get_width(native);
+        auto const height = gdk_window_get_height(native);
+        if (frame.width >= width && frame.height >= height) {
+            outer.width += frame.width - width;
+            outer.height += frame.height - height;
+        }
+    }
+    return to_device_size(outer, scale());
+}
+
+result<double> gtk_window::scale_factor() {
+    TRY(alive());
+    return static_cast<double>(scale());
+}
+
+result<void> gtk_window::alive() const {
+    if (m_window == nullptr)
+        return error("the window has been closed");
+    return ok();
+}
+
+result<std::optional<monitor_info>> gtk_window::primary_monitor() {
+    TRY(alive());
+    auto* display = gtk_widget_get_display(m_window);
+    auto* monitor = gdk_display_get_primary_monitor(display);
+    if (monitor == nullptr)
+        return std::optional<monitor_info>();
+    auto const monitor_scale = std::max(gdk_monitor_get_scale_factor(monitor), 1);
+    GdkRectangle geometry{};
+    GdkRectangle work_area{};
+    gdk_monitor_get_geometry(monitor, &geometry);
+    gdk_monitor_get_workarea(monitor, &work_area);
+    monitor_info info;
+    if (auto const* model = gdk_monitor_get_model(monitor))
+        info.name = model;
+    info.size = to_device_size({geometry.width, geometry.height}, monitor_scale);
+    info.position = to_device_position({geometry.x, geometry.y}, monitor_scale);
+    info.work_area = {to_device_position({work_area.x, work_area.y}, monitor_scale),
+                      to_device_size({work_area.width, work_area.height}, monitor_scale)};
+    info.scale_factor = monitor_scale;
+    return std::optional<monitor_info>(info);
+}
+
+result<void> gtk_window::set_topmost(bool topmost) {
+    TRY(alive());
+    m_topmost = topmost;
+    gtk_window_set_keep_above(GTK_WINDOW(m_window), topmost ? TRUE : FALSE);
+    return ok();
+}
+
+result<void> gtk_window::begin_drag_move() {
+    TRY(alive());
+    auto const press = m_press.take_for_move();
+    if (!press || !gtk_widget_get_visible(m_window))
+        return ok();
+    gtk_window_begin_move_drag(GTK_WINDOW(m_window), static_cast<gint>(press->button),
+                               static_cast<gint>(std::lround(press->root_x)),
+                               static_cast<gint>(std::lround(press->root_y)), press->time);
+    return ok();
+}
+
+void gtk_window::close() {
+    if (m_window != nullptr)
+        gtk_window_close(GTK_WINDOW(m_window));
+}
+
+void gtk_window::on_destroy(GtkWidget*, gpointer data) {
+    auto* self = static_cast<gtk_window*>(data);
+    g_signal_handlers_disconnect_by_data(self->m_window, self);
+    g_signal_handlers_disconnect_by_data(self->m_web_view, self);
+    self->m_window = nullptr;
+    self->m_web_view = nullptr;
+    // The shell drops this object from inside the report, so nothing of it is touched after.
+    auto const report = self->m_events.destroyed;
+    auto const label = self->m_label;
+    if (report)
+        report(label);
+}
+
+gboolean gtk_window::on_configure(GtkWidget*, GdkEventConfigure* event, gpointer data) {
+    auto* self = static_cast<gtk_window*>(data);
+    application_size const settled{event->width, event->height};
+    // Configure events for older sizes may still be on their way; the asked-for size stands
+    // until the window manager has answered it.
+    if (!self->m_pending_size || *self->m_pending_size == settled) {
+        self->m_pending_size.reset();
+        self->m_size = settled;
+    }
+    return FALSE;
+}
+
+gboolean gtk_window::on_button_press(GtkWidget*, GdkEventButton* event, gpointer data) {
+    auto* self = static_cast<gtk_window*>(data);
+    if (event->type == GDK_BUTTON_PRESS)
+        self->m_press.pressed({event->button, event->x_root, event->y_root, event->time});
+    return FALSE;
+}
+
+gboolean gtk_window::on_button_release(GtkWidget*, GdkEventButton* event, gpointer data) {
+    static_cast<gtk_window*>(data)->m_press.released(event->button);
+    return FALSE;
+}
+
+gboolean gtk_window::on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*,
+                                     WebKitHitTestResult*, gpointer) {
+    return TRUE;
+}
+
+gboolean gtk_window::on_page_message(WebKitUserContentManager*, JSCValue* message,
+                                     WebKitScriptMessageReply* reply, gpointer data) {
+    auto* self = static_cast<gtk_window*>(data);
+    // Messages carry no origin and may come from any frame; the document's origin is the web
+    // view's own address.
+    auto const* uri =
+        self->m_web_view != nullptr ? webkit_web_view_get_uri(self->m_web_view) : nullptr;
+    page_message received{message_text(message), origin_of_uri(uri != nullptr ? uri : ""),
+                          make_reply_function(reply, message)};
+    if (self->m_events.page_message_received)
+        self->m_events.page_message_received(self->m_label, std::move(received));
+    return TRUE;
+}
+
+} // namespace shell::gtk
