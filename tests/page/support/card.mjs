@@ -142,6 +142,7 @@ function installBridge({ bridge }) {
         core: {
             invoke(command, args) {
                 window.__commands.push({ command, args: JSON.parse(JSON.stringify(args)) });
+                window.__windowCommand(command, args);
                 return window.__rejectCommands ? Promise.reject('refused by the test') : Promise.resolve(null);
             },
         },
@@ -156,6 +157,7 @@ export async function openCard(browser, server, options = {}) {
         storage = {},
         bridge = 'record',
         time,
+        paused = false,
         viewport = { width: 350, height: 345 },
     } = options;
     const context = await browser.newContext({ timezoneId, viewport, locale: 'en-US' });
@@ -166,9 +168,27 @@ export async function openCard(browser, server, options = {}) {
     page.on('console', (message) => consoleMessages.push({ type: message.type(), text: message.text() }));
     const pageErrors = [];
     page.on('pageerror', (error) => pageErrors.push(String(error)));
-    if (time !== undefined) {
+    if (time !== undefined && paused) {
+        // The clock can only be paused ahead of itself.
+        await page.clock.install({ time: new Date(new Date(time).getTime() - 60000) });
+        await page.clock.pauseAt(time);
+    } else if (time !== undefined) {
         await page.clock.install({ time });
     }
+    // The window follows the size commands as the shell's window would.
+    const windowSize = { ...viewport };
+    let resizing = Promise.resolve();
+    await page.exposeFunction('__windowCommand', (command, args) => {
+        if (command === 'resize_window') {
+            Object.assign(windowSize, args.isConcise ? { width: 320, height: 200 } : { width: 350, height: 420 });
+        } else if (command === 'set_height') {
+            windowSize.height = args.height;
+        } else {
+            return;
+        }
+        const size = { ...windowSize };
+        resizing = resizing.then(() => page.setViewportSize(size)).catch(() => {});
+    });
     await page.addInitScript(installBridge, { bridge });
     if (Object.keys(storage).length > 0) {
         await page.goto(server.origin + '/blank.html');
@@ -179,17 +199,37 @@ export async function openCard(browser, server, options = {}) {
         }, storage);
     }
     await page.goto(server.origin + '/index.html', { waitUntil: 'load' });
+    const settle = async () => {
+        // Binding calls made before this round trip have reached the test by its end.
+        await page.evaluate(() => 0);
+        await resizing;
+    };
+    await settle();
     return {
+        settle,
+        windowSize: () => ({ ...windowSize }),
         context,
         page,
         consoleMessages,
         pageErrors,
         outsideRequests,
+        waitForConsole: (count) => waitUntil(() => consoleMessages.length >= count, `${count} console messages`),
         commands: () => page.evaluate(() => window.__commands.slice()),
         clearCommands: () => page.evaluate(() => { window.__commands.length = 0; }),
         storage: () => page.evaluate(() => Object.fromEntries(Object.keys(localStorage).sort().map((key) => [key, localStorage.getItem(key)]))),
         close: () => context.close(),
     };
+}
+
+// Polls a condition of the test's own records, within a time-out.
+export async function waitUntil(condition, what, timeout = 5000) {
+    const deadline = Date.now() + timeout;
+    while (!condition()) {
+        if (Date.now() > deadline) {
+            throw new Error(`timed out waiting for ${what}`);
+        }
+        await new Promise((resolve) => setTimeout(resolve, 20));
+    }
 }
 
 // Shared set-up of a test file: one browser and one server, closed at the end.
