@@ -158,6 +158,7 @@ export async function openCard(browser, server, options = {}) {
         bridge = 'record',
         time,
         paused = false,
+        initScripts = [],
         viewport = { width: 350, height: 345 },
     } = options;
     const context = await browser.newContext({ timezoneId, viewport, locale: 'en-US' });
@@ -190,6 +191,9 @@ export async function openCard(browser, server, options = {}) {
         resizing = resizing.then(() => page.setViewportSize(size)).catch(() => {});
     });
     await page.addInitScript(installBridge, { bridge });
+    for (const script of initScripts) {
+        await page.addInitScript(script);
+    }
     if (Object.keys(storage).length > 0) {
         await page.goto(server.origin + '/blank.html');
         await page.evaluate((entries) => {
