@@ -1,18 +1,10 @@
 // The year and season countdowns: the table of moments, daylight-saving steps and the
 // hourly re-draw across midnight.
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
-import { startSession } from './support/card.mjs';
+import { describe, test } from 'node:test';
+import { useSession } from './support/card.mjs';
 
-let session;
-
-before(async () => {
-    session = await startSession();
-});
-
-after(async () => {
-    await session?.close();
-});
+const session = useSession();
 
 function shown(page) {
     return page.evaluate(() => ({

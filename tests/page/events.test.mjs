@@ -1,18 +1,10 @@
 // Custom events: typed dates, the stored list, the editor, the date picker, the rows,
 // the removal of passed entries, and stored values this page did not write.
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
-import { startSession } from './support/card.mjs';
+import { describe, test } from 'node:test';
+import { useSession } from './support/card.mjs';
 
-let session;
-
-before(async () => {
-    session = await startSession();
-});
-
-after(async () => {
-    await session?.close();
-});
+const session = useSession();
 
 // 23 December 2026, 15:00 local.
 const now = new Date('2026-12-23T15:00:00Z');
@@ -294,6 +286,22 @@ async function addEvent(page, name, date) {
     await page.click('#save-event-btn');
 }
 
+// The open form: what lies right before it (the add row's id or a row's name) and its fields.
+function formState(page) {
+    return page.evaluate(() => {
+        const previous = document.getElementById('event-input-container').previousElementSibling;
+        return {
+            after: previous.id || previous.querySelector('.label').textContent,
+            name: document.getElementById('event-name-input').value,
+            date: document.getElementById('event-date-input').value,
+            picker: document.getElementById('event-date-picker').value,
+            focused: document.activeElement.id,
+            saveDisabled: document.getElementById('save-event-btn').disabled,
+            editingIndex,
+        };
+    });
+}
+
 const resize = (isConcise) => ({ command: 'resize_window', args: { isConcise } });
 const height = (value) => ({ command: 'set_height', args: { height: value } });
 
@@ -303,20 +311,9 @@ describe('editor', { concurrency: 4 }, () => {
             const { page } = card;
             await card.clearCommands();
             await page.click('#add-event-btn');
-            const opened = await page.evaluate(() => {
-                const form = document.getElementById('event-input-container');
-                return {
-                    afterAddRow: form.previousElementSibling.id,
-                    name: document.getElementById('event-name-input').value,
-                    date: document.getElementById('event-date-input').value,
-                    picker: document.getElementById('event-date-picker').value,
-                    focused: document.activeElement.id,
-                    saveDisabled: document.getElementById('save-event-btn').disabled,
-                    editingIndex,
-                };
-            });
+            const opened = await formState(page);
             assert.deepEqual(opened, {
-                afterAddRow: 'add-event-link-container',
+                after: 'add-event-link-container',
                 name: '',
                 date: '',
                 picker: '',
@@ -373,20 +370,9 @@ describe('editor', { concurrency: 4 }, () => {
             const { page } = card;
             await card.clearCommands();
             await page.click('.edit-event-btn >> nth=1');
-            const opened = await page.evaluate(() => {
-                const form = document.getElementById('event-input-container');
-                return {
-                    afterRow: form.previousElementSibling.querySelector('.label').textContent,
-                    name: document.getElementById('event-name-input').value,
-                    date: document.getElementById('event-date-input').value,
-                    picker: document.getElementById('event-date-picker').value,
-                    focused: document.activeElement.id,
-                    saveDisabled: document.getElementById('save-event-btn').disabled,
-                    editingIndex,
-                };
-            });
+            const opened = await formState(page);
             assert.deepEqual(opened, {
-                afterRow: 'Party',
+                after: 'Party',
                 name: 'Party',
                 date: '12/05/2026',
                 picker: '2026-12-05',

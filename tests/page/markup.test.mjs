@@ -2,20 +2,15 @@
 // of every state the script switches, and screenshots of the main states.
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { after, before, describe, test } from 'node:test';
-import { artifactsFolder, fontFileHost, fontSheetHost, startSession } from './support/card.mjs';
+import { before, describe, test } from 'node:test';
+import { artifactsFolder, fontFileHost, fontSheetHost, useSession } from './support/card.mjs';
 import { box, pixelAt, styleOf, waitForStyle } from './support/page-helpers.mjs';
 
-let session;
+const session = useSession();
 let artifacts;
 
 before(async () => {
-    session = await startSession();
     artifacts = await artifactsFolder();
-});
-
-after(async () => {
-    await session?.close();
 });
 
 const winterMorning = new Date('2026-12-23T15:00:00Z');

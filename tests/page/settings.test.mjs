@@ -1,17 +1,9 @@
 // The bridge, the four view settings, the pin hint, the window heights and the drag start.
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
-import { startSession } from './support/card.mjs';
+import { describe, test } from 'node:test';
+import { useSession } from './support/card.mjs';
 
-let session;
-
-before(async () => {
-    session = await startSession();
-});
-
-after(async () => {
-    await session?.close();
-});
+const session = useSession();
 
 const now = new Date('2026-12-23T15:00:00Z');
 
@@ -85,7 +77,7 @@ describe('start-up', { concurrency: 4 }, () => {
     ];
     for (const row of rows) {
         test(`stored ${JSON.stringify(row.storage)}`, async () => {
-            await withCard({ storage: row.storage }, async (card) => {
+            await withCard({ storage: row.storage, paused: true }, async (card) => {
                 assert.deepEqual(await viewState(card.page), { ...defaults, ...row.state });
                 assert.deepEqual(await card.commands(), row.commands);
                 // Start-up writes nothing.

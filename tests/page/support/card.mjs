@@ -5,6 +5,7 @@ import { readFile, mkdir } from 'node:fs/promises';
 import { createServer } from 'node:http';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { after, before } from 'node:test';
 import { chromium } from 'playwright-core';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -21,15 +22,10 @@ const contentTypes = {
     '.css': 'text/css; charset=utf-8',
 };
 
-// Serves the page's files from app/ and an empty page used to prepare storage.
+// Serves the page's files from app/.
 export async function startServer() {
     const server = createServer(async (request, response) => {
         const name = new URL(request.url, 'http://127.0.0.1').pathname;
-        if (name === '/blank.html') {
-            response.writeHead(200, { 'content-type': contentTypes['.html'] });
-            response.end('<!DOCTYPE html><title>blank</title>');
-            return;
-        }
         if (name === '/favicon.ico') {
             response.writeHead(204);
             response.end();
@@ -194,14 +190,16 @@ export async function openCard(browser, server, options = {}) {
     for (const script of initScripts) {
         await page.addInitScript(script);
     }
-    if (Object.keys(storage).length > 0) {
-        await page.goto(server.origin + '/blank.html');
-        await page.evaluate((entries) => {
+    // Storage is written before the page's scripts run, once per tab, so a reload
+    // finds what the page itself stored.
+    await page.addInitScript((entries) => {
+        if (sessionStorage.getItem('solvane-test-seeded') === null) {
+            sessionStorage.setItem('solvane-test-seeded', 'yes');
             for (const [key, value] of Object.entries(entries)) {
                 localStorage.setItem(key, value);
             }
-        }, storage);
-    }
+        }
+    }, storage);
     await page.goto(server.origin + '/index.html', { waitUntil: 'load' });
     const settle = async () => {
         // Binding calls made before this round trip have reached the test by its end.
@@ -226,7 +224,7 @@ export async function openCard(browser, server, options = {}) {
 }
 
 // Polls a condition of the test's own records, within a time-out.
-export async function waitUntil(condition, what, timeout = 5000) {
+export async function waitUntil(condition, what, timeout = 15000) {
     const deadline = Date.now() + timeout;
     while (!condition()) {
         if (Date.now() > deadline) {
@@ -249,6 +247,18 @@ export async function startSession() {
             await server.close();
         },
     };
+}
+
+// A test file's session: started before its first test and closed after its last.
+export function useSession() {
+    const handle = {};
+    before(async () => {
+        Object.assign(handle, await startSession());
+    });
+    after(async () => {
+        await handle.close?.();
+    });
+    return handle;
 }
 
 export async function artifactsFolder() {

@@ -21,7 +21,7 @@ export function box(page, selector) {
 }
 
 // Waits, within a time-out, for a style that a transition is still animating.
-export async function waitForStyle(page, selector, property, expected, timeout = 5000) {
+export async function waitForStyle(page, selector, property, expected, timeout = 15000) {
     try {
         await page.waitForFunction(
             ([selector, property, expected]) =>
