@@ -1,0 +1,210 @@
+"""The real program on an X desktop: placement, the card's controls, the tray, and its ways out.
+
+Needs SOLVANE_PROGRAM (the program's path); CTest sets it.
+"""
+
+import os
+import unittest
+
+from harness import close_to, colour_of, desktop_session, wait_until
+
+PROGRAM = os.environ.get("SOLVANE_PROGRAM", "")
+TITLE = "Solvane"
+ROOT_COLOUR = "#20c040"
+CARD_COLOUR = colour_of("#f4f1e8")
+START_TIMEOUT = 60
+
+# Places on the card in CSS pixels from the window's top-left corner (the page's own layout).
+PIN_TOGGLE = (185, 48)
+DOTS = (301, 48)
+SIZE_DOT = (294, 48)
+CLOSE_DOT = (308, 48)
+CONCISE_DOTS = (275, 42)
+CONCISE_SIZE_DOT = (268, 42)
+ROW_LABEL = (60, 225)
+ABOVE = "_NET_WM_STATE_ABOVE"
+
+
+class solvane_test(unittest.TestCase):
+    """One desktop per test class; a fresh home and program per test."""
+
+    scale = 1
+
+    @classmethod
+    def setUpClass(cls):
+        if not PROGRAM or not os.access(PROGRAM, os.X_OK):
+            raise unittest.SkipTest("SOLVANE_PROGRAM does not name the program")
+        cls.session = desktop_session(root_colour=ROOT_COLOUR).start()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.session.stop()
+
+    def setUp(self):
+        self.home = self.session.make_home()
+        self.programs = []
+
+    def tearDown(self):
+        for program in self.programs:
+            program.stop()
+        self.session.wait_for_tray_icons(0)
+
+    def start(self, home=None, extra=None, size=(350, 345)):
+        """Starts the card and waits until the page's first commands have sized it."""
+        extra = dict(extra or {})
+        if self.scale != 1:
+            extra["GDK_SCALE"] = str(self.scale)
+        program = self.session.launch([PROGRAM], home or self.home, extra_env=extra)
+        self.programs.append(program)
+        window = self.session.find_window(title=TITLE, pid=program.pid, timeout=START_TIMEOUT)
+        shape = self.wait_for_size(window, size)
+        self.session.wait_for_tray_icons(1)
+        # Presses reach the page only once it has painted the card.
+        # Inside the card's left padding, where nothing but its background is drawn.
+        inside = (shape.x + self.device(25), shape.y + shape.height // 2)
+        wait_until(lambda: close_to(self.session.screenshot().pixel(*inside), CARD_COLOUR),
+                   START_TIMEOUT, interval=0.3, message="the card to be painted")
+        return program, window
+
+    def device(self, length):
+        return round(length * self.scale)
+
+    def wait_for_size(self, window, size):
+        width, height = (self.device(length) for length in size)
+        return self.session.wait_for_geometry(
+            window, lambda shape: (shape.width, shape.height) == (width, height),
+            timeout=START_TIMEOUT, message=f"a {width} x {height} window")
+
+    def on_card(self, window, place):
+        shape = self.session.geometry(window)
+        return shape.x + self.device(place[0]), shape.y + self.device(place[1])
+
+    def click_dot(self, window, dots, dot):
+        """The coloured dots show only while the pointer is over the grey ones."""
+        self.session.move_pointer(*self.on_card(window, dots))
+        self.session.click(*self.on_card(window, dot))
+
+    def tray_icon(self):
+        icon = self.session.wait_for_tray_icons(1)[0]
+        return icon.x + icon.width // 2, icon.y + icon.height // 2
+
+    def choose_from_tray_menu(self, position):
+        """Opens the tray menu with the right button and clicks an entry (0, 1 or 2 from the top)."""
+        popups = self.session.popup_windows()
+        self.session.click(*self.tray_icon(), button=3)
+        menu = self.session.wait_for_popup(popups)
+        self.session.click(menu.x + menu.width // 2, menu.y + menu.height * (2 * position + 1) // 6)
+
+    def wait_for_exit(self, program):
+        status = program.wait(START_TIMEOUT)
+        self.session.wait_for_tray_icons(0)
+        return status
+
+
+class card_tests(solvane_test):
+
+    def test_the_card_sits_at_the_top_right_undecorated_above_others_and_transparent(self):
+        program, window = self.start()
+        shape = self.session.geometry(window)
+        self.assertEqual((shape.x, shape.y), (1920 - 370, 20))
+        self.assertIn(ABOVE, self.session.wm_state(window))
+        self.assertFalse(self.session.is_decorated(window))
+
+        def painted():
+            image = self.session.screenshot()
+            corner = image.pixel(shape.x + 3, shape.y + 3)
+            card = image.pixel(shape.x + 175, shape.y + 300)
+            return close_to(corner, colour_of(ROOT_COLOUR)) and close_to(card, CARD_COLOUR)
+
+        wait_until(painted, START_TIMEOUT, interval=0.3,
+                   message="the desktop in the margin and the card inside it")
+
+    def test_the_size_dot_switches_the_concise_layout_and_back(self):
+        program, window = self.start()
+        before = self.session.geometry(window)
+        self.click_dot(window, DOTS, SIZE_DOT)
+        concise = self.wait_for_size(window, (320, 135))
+        self.assertEqual((concise.x, concise.y), (before.x, before.y))
+        self.click_dot(window, CONCISE_DOTS, CONCISE_SIZE_DOT)
+        self.wait_for_size(window, (350, 345))
+
+    def test_the_pin_toggle_takes_the_card_out_of_the_top_band_and_back(self):
+        program, window = self.start()
+        self.session.click(*self.on_card(window, PIN_TOGGLE))
+        wait_until(lambda: ABOVE not in self.session.wm_state(window), message="the card unpinned")
+        self.session.click(*self.on_card(window, PIN_TOGGLE))
+        wait_until(lambda: ABOVE in self.session.wm_state(window), message="the card pinned again")
+
+    def test_dragging_the_card_moves_the_window(self):
+        program, window = self.start()
+        before = self.session.geometry(window)
+        start = self.on_card(window, ROW_LABEL)
+        self.session.drag(start, (start[0] - 300, start[1] + 150))
+        self.session.wait_for_geometry(
+            window, lambda shape: shape.x < before.x - 100 and shape.y > before.y + 50,
+            message="the card moved with the pointer")
+
+    def test_a_left_click_on_the_tray_icon_hides_and_shows_the_card(self):
+        program, window = self.start()
+        self.session.click(*self.tray_icon())
+        wait_until(lambda: not self.session.window_exists(window), message="the card hidden")
+        # The same release opened the menu; it goes away with the escape key.
+        self.session.key("Escape")
+        self.session.click(*self.tray_icon())
+        wait_until(lambda: self.session.window_exists(window), message="the card shown again")
+        self.session.key("Escape")
+        self.assertTrue(program.running())
+
+    def test_quit_in_the_tray_menu_ends_with_0_and_removes_the_icon(self):
+        program, window = self.start()
+        self.choose_from_tray_menu(2)
+        self.assertEqual(self.wait_for_exit(program), 0)
+
+    def test_the_close_dot_ends_with_0(self):
+        program, window = self.start()
+        self.click_dot(window, DOTS, CLOSE_DOT)
+        self.assertEqual(self.wait_for_exit(program), 0)
+
+    def test_concise_and_unpinned_settings_survive_a_restart(self):
+        program, window = self.start()
+        self.session.click(*self.on_card(window, PIN_TOGGLE))
+        wait_until(lambda: ABOVE not in self.session.wm_state(window), message="the card unpinned")
+        self.click_dot(window, DOTS, SIZE_DOT)
+        self.wait_for_size(window, (320, 135))
+        self.choose_from_tray_menu(2)
+        self.assertEqual(self.wait_for_exit(program), 0)
+
+        program, window = self.start(size=(320, 135))
+        wait_until(lambda: ABOVE not in self.session.wm_state(window), message="the card unpinned")
+
+    def test_check_for_updates_reports_its_outcome_on_standard_error(self):
+        # The request goes to a proxy on a loopback port where nothing listens, so it never leaves
+        # the machine and fails the way an unreachable server does.
+        program, window = self.start(extra={"HTTPS_PROXY": "http://127.0.0.1:9", "NO_PROXY": ""})
+        self.choose_from_tray_menu(1)
+        program.wait_for_line(
+            r"^Failed to check for updates: error sending request for url \(https://[^)]*/latest\.json\)$",
+            stream="stderr", timeout=START_TIMEOUT)
+        self.assertTrue(self.session.window_exists(window))
+        self.assertTrue(program.running())
+
+    def test_without_a_display_it_ends_with_101_and_says_why(self):
+        program = self.session.launch([PROGRAM], self.home, display=False)
+        self.programs.append(program)
+        self.assertEqual(program.wait(START_TIMEOUT), 101)
+        self.assertRegex(program.stderr_text(), r"(?i)display")
+
+
+class scaled_card_tests(solvane_test):
+    scale = 2
+
+    def test_the_card_is_placed_and_sized_in_logical_pixels(self):
+        program, window = self.start()
+        shape = self.session.geometry(window)
+        self.assertEqual((shape.x, shape.y), (2 * (1920 // 2 - 370), 40))
+        self.click_dot(window, DOTS, SIZE_DOT)
+        self.wait_for_size(window, (320, 135))
+
+
+if __name__ == "__main__":
+    unittest.main()
