@@ -109,14 +109,14 @@ class running_program:
                 if remaining <= 0:
                     raise harness_error(
                         f"timed out after {timeout:.0f} s waiting for /{pattern}/ on {stream}; "
-                        f"stdout was:\n{self.stdout_text_locked()}\nstderr was:\n"
-                        f"{self.stderr_text_locked()}")
+                        f"stdout was:\n{self._stdout_text_locked()}\nstderr was:\n"
+                        f"{self._stderr_text_locked()}")
                 self._changed.wait(min(remaining, 0.5))
 
-    def stdout_text_locked(self):
+    def _stdout_text_locked(self):
         return "\n".join(self._lines["stdout"])
 
-    def stderr_text_locked(self):
+    def _stderr_text_locked(self):
         return "\n".join(self._lines["stderr"])
 
     def line_count(self, stream="stdout"):
