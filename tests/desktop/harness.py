@@ -1,17 +1,23 @@
-"""A desktop for tests: Xvfb, a window manager, a compositor over a coloured root and a tray host.
+"""A desktop for tests: Xvfb, a window manager, a compositor over a coloured root, a tray host.
 
 Everything here is standard Debian tooling driven from Python's standard library. Every wait is
 bounded; everything started is stopped again, also when a test fails.
 
-    session = desktop_session(root_colour="#2080ff")
-    session.start()
+    session = desktop_session(root_colour="#2080ff").start()
     try:
         home = session.make_home()
-        probe = session.launch([path], home)
-        window = session.find_window(title="Shell probe", pid=probe.pid)
-        print(session.geometry(window))
+        program = session.launch([path], home)
+        program.wait_for_line(r"^ready$")
+        window = session.find_window(title="Solvane", pid=program.pid)
+        print(session.geometry(window), session.wm_state(window))
+        image = session.screenshot("/tmp/screen.png")
+        print(image.pixel(10, 10))
     finally:
         session.stop()
+
+A session has its own X display (picked by Xvfb), openbox, xcompmgr over `hsetroot -solid`,
+trayer at the bottom-right edge and a session bus. Programs get a fresh HOME with XDG folders,
+NO_AT_BRIDGE=1, GSETTINGS_BACKEND=memory, GTK_IM_MODULE=none and LC_ALL=C.UTF-8.
 """
 
 import ctypes
