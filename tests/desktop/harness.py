@@ -1,17 +1,23 @@
-"""A desktop for tests: Xvfb, a window manager, a compositor over a coloured root and a tray host.
+"""A desktop for tests: Xvfb, a window manager, a compositor over a coloured root, a tray host.
 
 Everything here is standard Debian tooling driven from Python's standard library. Every wait is
 bounded; everything started is stopped again, also when a test fails.
 
-    session = desktop_session(root_colour="#2080ff")
-    session.start()
+    session = desktop_session(root_colour="#2080ff").start()
     try:
         home = session.make_home()
-        probe = session.launch([path], home)
-        window = session.find_window(title="Shell probe", pid=probe.pid)
-        print(session.geometry(window))
+        program = session.launch([path], home)
+        program.wait_for_line(r"^ready$")
+        window = session.find_window(title="Solvane", pid=program.pid)
+        print(session.geometry(window), session.wm_state(window))
+        image = session.screenshot("/tmp/screen.png")
+        print(image.pixel(10, 10))
     finally:
         session.stop()
+
+A session has its own X display (picked by Xvfb), openbox, xcompmgr over `hsetroot -solid`,
+trayer at the bottom-right edge and a session bus. Programs get a fresh HOME with XDG folders,
+NO_AT_BRIDGE=1, GSETTINGS_BACKEND=memory, GTK_IM_MODULE=none and LC_ALL=C.UTF-8.
 """
 
 import ctypes
@@ -109,14 +115,14 @@ class running_program:
                 if remaining <= 0:
                     raise harness_error(
                         f"timed out after {timeout:.0f} s waiting for /{pattern}/ on {stream}; "
-                        f"stdout was:\n{self.stdout_text_locked()}\nstderr was:\n"
-                        f"{self.stderr_text_locked()}")
+                        f"stdout was:\n{self._stdout_text_locked()}\nstderr was:\n"
+                        f"{self._stderr_text_locked()}")
                 self._changed.wait(min(remaining, 0.5))
 
-    def stdout_text_locked(self):
+    def _stdout_text_locked(self):
         return "\n".join(self._lines["stdout"])
 
-    def stderr_text_locked(self):
+    def _stderr_text_locked(self):
         return "\n".join(self._lines["stderr"])
 
     def line_count(self, stream="stdout"):
@@ -199,7 +205,7 @@ class _xlib:
 
 
 class desktop_session:
-    """One X display with openbox, xcompmgr over a solid root colour, and trayer.
+    """One X display with openbox, xcompmgr over a solid root colour, trayer and a session bus.
 
     root_colour: the desktop behind every window, e.g. "#2080ff".
     """
@@ -213,6 +219,7 @@ class desktop_session:
         self._want_tray = tray_host
         self._want_window_manager = window_manager
         self.display = None
+        self.bus_address = None
         self._processes = []
         self._scratch = tempfile.mkdtemp(prefix="desktop-session-")
         self._homes = []
@@ -224,6 +231,7 @@ class desktop_session:
     def start(self, timeout=DEFAULT_TIMEOUT):
         try:
             self._start_server(timeout)
+            self._start_session_bus(timeout)
             self._xlib = _xlib(self.display)
             self._run_tool(["hsetroot", "-solid", self.root_colour])
             if self._want_window_manager:
@@ -248,37 +256,52 @@ class desktop_session:
         return self
 
     def _start_server(self, timeout):
+        number = self._start_reporting(
+            "Xvfb", lambda fd: ["Xvfb", "-displayfd", str(fd), "-screen", "0",
+                                f"{self.width}x{self.height}x24", "-nolisten", "tcp", "-noreset",
+                                "+extension", "Composite", "+extension", "RANDR"], timeout)
+        self.display = ":" + number
+
+    def _start_session_bus(self, timeout):
+        # A bus of the session's own: without one, GLib would autolaunch a bus per program that
+        # outlives it, and the accessibility bus that the web view asks for with it.
+        self.bus_address = self._start_reporting(
+            "dbus-daemon", lambda fd: ["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                                       f"--print-address={fd}"], timeout)
+
+    def _start_reporting(self, name, command, timeout):
+        """Starts a program that writes one line to a given descriptor when ready; the line."""
         read_end, write_end = os.pipe()
-        log_path = os.path.join(self._scratch, "xvfb.log")
+        log_path = os.path.join(self._scratch, f"{name}.log")
         try:
             with open(log_path, "wb") as log:
-                server = subprocess.Popen(
-                    ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                     f"{self.width}x{self.height}x24", "-nolisten", "tcp", "-noreset",
-                     "+extension", "Composite", "+extension", "RANDR"],
-                    pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=log,
-                    start_new_session=True)
-            self._processes.append(server)
+                process = subprocess.Popen(
+                    command(write_end), pass_fds=(write_end,), stdout=subprocess.DEVNULL,
+                    stderr=log, start_new_session=True, env=self._tool_environment())
+            self._processes.append(process)
             os.close(write_end)
             write_end = None
-            number = b""
+            line = b""
             deadline = time.monotonic() + timeout
-            while not number.endswith(b"\n"):
+            while not line.endswith(b"\n"):
                 remaining = deadline - time.monotonic()
                 ready, _, _ = select.select([read_end], [], [], max(remaining, 0))
                 if not ready:
-                    raise harness_error("Xvfb did not report its display in time")
-                chunk = os.read(read_end, 16)
+                    raise harness_error(f"{name} did not report in time")
+                chunk = os.read(read_end, 256)
                 if not chunk:
                     with open(log_path, "rb") as log:
-                        raise harness_error("Xvfb ended before it reported its display: "
+                        raise harness_error(f"{name} ended before it reported: "
                                             + log.read().decode(errors="replace"))
-                number += chunk
-            self.display = ":" + number.decode().strip()
+                line += chunk
+            return line.decode().strip()
         finally:
             os.close(read_end)
             if write_end is not None:
                 os.close(write_end)
+
+    def _tool_environment(self):
+        return {key: value for key, value in os.environ.items() if key in ("PATH", "LANG")}
 
     def stop(self):
         """Ends every program launched here, then the desktop, in reverse order of starting."""
@@ -289,13 +312,14 @@ class desktop_session:
             self._xlib.close()
             self._xlib = None
         for process in reversed(self._processes):
-            if process.poll() is None:
-                _signal_group(process, signal.SIGTERM)
-                try:
-                    process.wait(5)
-                except subprocess.TimeoutExpired:
-                    _signal_group(process, signal.SIGKILL)
-                    process.wait(5)
+            _signal_group(process, signal.SIGTERM)
+            try:
+                process.wait(5)
+            except subprocess.TimeoutExpired:
+                pass
+            # Whatever the program started in its group (a bus's activated services) goes too.
+            _signal_group(process, signal.SIGKILL)
+            process.wait(5)
         self._processes.clear()
         shutil.rmtree(self._scratch, ignore_errors=True)
 
@@ -330,8 +354,10 @@ class desktop_session:
             "GTK_IM_MODULE": "none",
             "LC_ALL": "C.UTF-8",
         })
-        if display:
+        if display and self.display:
             env["DISPLAY"] = self.display
+        if self.bus_address:
+            env["DBUS_SESSION_BUS_ADDRESS"] = self.bus_address
         if extra:
             env.update(extra)
         return env

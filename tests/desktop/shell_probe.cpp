@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <sstream>
@@ -88,6 +89,11 @@ async function start() {
   await report("fail", await outcome("fail", {}));
   await report("acl", await outcome("plugin:window|set_size", { width: 100, height: 100 }));
   await report("unknown", await outcome("no_such_command", {}));
+  await report("later", await outcome("echo_later", { text: "from a worker" }));
+  // A message without the invoke key gets no answer from the shell.
+  const forged = window.webkit.messageHandlers.shell_ipc.postMessage(JSON.stringify({ cmd: "echo", args: {} }));
+  const timer = new Promise((resolve) => setTimeout(() => resolve("unanswered"), 1000));
+  await report("forged", await Promise.race([Promise.resolve(forged).then((value) => "answered " + typeof value, (failure) => "rejected " + String(failure)), timer]));
   await report("origin", window.location.origin);
   await report("ready", true);
 }
@@ -220,6 +226,14 @@ bool handle_command(shell::command_request request) {
     }
     if (name == "echo") {
         request.resolve(std::get<nlohmann::json>(request.arguments()));
+        return true;
+    }
+    if (name == "echo_later") {
+        // Answered from another thread, after the handler has returned.
+        std::thread([request]() mutable {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            request.resolve(std::get<nlohmann::json>(request.arguments()));
+        }).detach();
         return true;
     }
     if (name == "fail") {

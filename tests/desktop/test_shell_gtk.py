@@ -120,6 +120,16 @@ class window_tests(probe_test):
                                             "value": "Command no_such_command not found"})
         self.assertEqual(found["origin"], "solvane://localhost")
         self.assertIn('command echo {"number":7,"text":"héllo"}', probe.stdout_lines())
+        self.assertEqual(found["later"], {"resolved": True, "value": {"text": "from a worker"}})
+
+    def test_a_message_without_the_invoke_key_gets_no_answer(self):
+        probe, window = self.start_probe()
+        # The shell releases the reply unanswered; WebKit then settles the sender's promise with
+        # no value at all, so nothing of the command's answer reaches it.
+        self.assertEqual(reports(probe)["forged"], "answered undefined")
+        self.assertIn("shell: dropped a command request from solvane://localhost without the "
+                      "invoke key", probe.stderr_lines())
+        self.assertEqual(sum(line.startswith("command echo ") for line in probe.stdout_lines()), 1)
 
     def test_shell_window_commands_are_refused_to_the_page(self):
         probe, window = self.start_probe()

@@ -69,11 +69,12 @@ result<void> gtk_window::build(window_settings const& settings, webview_setup co
         gtk_widget_set_app_paintable(m_window, TRUE);
     }
 
-    if (settings.x && settings.y)
-        gtk_window_move(window, to_application_point({*settings.x, *settings.y}, scale()).x,
-                        to_application_point({*settings.x, *settings.y}, scale()).y);
-    else if (settings.center)
+    if (settings.x && settings.y) {
+        auto const point = to_application_point({*settings.x, *settings.y}, scale());
+        gtk_window_move(window, point.x, point.y);
+    } else if (settings.center) {
         gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+    }
 
     m_context = create_web_context(setup);
     m_content = create_content_manager(setup);
