@@ -1,14 +1,17 @@
 #include <shell/system_open.hpp>
 
-#include <shellapi.h>
 #include <string>
+
+// The shell interface needs the types that windows.h declares first.
 #include <windows.h>
+
+#include <shellapi.h>
 
 namespace shell {
 
 namespace {
 
-// Invalid UTF-8 becomes the replacement character, as the rest of the text stays.
+// Invalid UTF-8 turns into replacement characters; the rest of the text is kept.
 std::wstring to_utf16(std::string const& text) {
     if (text.empty())
         return std::wstring();
