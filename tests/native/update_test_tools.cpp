@@ -1,6 +1,5 @@
 #include "update_test_tools.hpp"
 
-#include <gtest/gtest.h>
 #include <sodium.h>
 
 #include <cstdlib>
@@ -87,6 +86,11 @@ minisign_key_pair::minisign_key_pair() : m_folder(make_temporary_folder("minisig
     if (run_program({"minisign", "-G", "-W", "-p", (m_folder / "key.pub").string(), "-s",
                      (m_folder / "key.sec").string()}) != 0)
         throw std::runtime_error("minisign could not make a key pair");
+}
+
+minisign_key_pair::~minisign_key_pair() {
+    std::error_code ignored;
+    std::filesystem::remove_all(m_folder, ignored);
 }
 
 std::string minisign_key_pair::public_key_file_text() const {

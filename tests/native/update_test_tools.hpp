@@ -31,6 +31,10 @@ void write_file(std::filesystem::path const& path, std::span<std::uint8_t const>
 class minisign_key_pair {
   public:
     minisign_key_pair();
+    // The folder goes with the pair, secret key and all.
+    ~minisign_key_pair();
+    minisign_key_pair(minisign_key_pair const&) = delete;
+    minisign_key_pair& operator=(minisign_key_pair const&) = delete;
 
     // The public-key file's text, base64-encoded as the settings carry it.
     [[nodiscard]] std::string public_key_setting() const;
