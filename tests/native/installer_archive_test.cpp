@@ -45,10 +45,10 @@ std::vector<std::uint8_t> make_archive(std::vector<archive_entry> const& entries
         if (entry.type == entry_type::folder) {
             index = zip_dir_add(archive, entry.name.c_str(), ZIP_FL_ENC_UTF_8);
         } else {
-            auto* copy = new std::string(entry.content);
-            zip_source_t* source = zip_source_buffer(archive, copy->data(), copy->size(), 0);
+            // The contents live in `entries` until the archive is closed, which reads them.
+            zip_source_t* source =
+                zip_source_buffer(archive, entry.content.data(), entry.content.size(), 0);
             index = zip_file_add(archive, entry.name.c_str(), source, ZIP_FL_ENC_UTF_8);
-            // The archive reads the buffers when it is closed; they live until the test ends.
         }
         if (index < 0)
             throw std::runtime_error("could not add " + entry.name + ": " + zip_strerror(archive));

@@ -4,14 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sys/stat.h>
 
 namespace {
 
 namespace fs = std::filesystem;
+
+bool is_letters_and_digits(std::string const& text) {
+    return std::all_of(text.begin(), text.end(), [](char character) {
+        return (character >= 'A' && character <= 'Z') || (character >= 'a' && character <= 'z') ||
+               (character >= '0' && character <= '9');
+    });
+}
 using solvane::update::create_update_folder;
 using solvane::update::create_update_folder_in;
 using solvane::update::random_folder_suffix;
@@ -21,9 +28,11 @@ TEST(update_folder, is_named_by_product_version_and_six_random_characters) {
     auto folder = create_update_folder("Solvane", "1.2.0");
     ASSERT_FALSE(folder.is_error()) << folder.get_error().text();
     EXPECT_EQ(folder.value().parent_path(), fs::absolute(fs::temp_directory_path()));
-    EXPECT_TRUE(std::regex_match(folder.value().filename().string(),
-                                 std::regex("Solvane-1\\.2\\.0-updater-[A-Za-z0-9]{6}")))
-        << folder.value();
+    auto name = folder.value().filename().string();
+    std::string const prefix = "Solvane-1.2.0-updater-";
+    ASSERT_EQ(name.size(), prefix.size() + 6) << name;
+    EXPECT_TRUE(name.starts_with(prefix)) << name;
+    EXPECT_TRUE(is_letters_and_digits(name.substr(prefix.size()))) << name;
     EXPECT_TRUE(fs::is_directory(folder.value()));
     struct stat status;
     ASSERT_EQ(::stat(folder.value().c_str(), &status), 0);
@@ -47,7 +56,8 @@ TEST(update_folder, two_folders_never_share_a_name) {
 TEST(update_folder, random_suffixes_are_letters_and_digits) {
     for (int round = 0; round < 200; ++round) {
         auto suffix = random_folder_suffix();
-        ASSERT_TRUE(std::regex_match(suffix, std::regex("[A-Za-z0-9]{6}"))) << suffix;
+        ASSERT_EQ(suffix.size(), 6u);
+        ASSERT_TRUE(is_letters_and_digits(suffix)) << suffix;
     }
 }
 
