@@ -6,7 +6,6 @@ target_sources(solvane_update PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/installer_archive.cpp
     ${CMAKE_CURRENT_LIST_DIR}/installer_argument_escaping.cpp
     ${CMAKE_CURRENT_LIST_DIR}/installer_file_writer.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/installer_kind.cpp
     ${CMAKE_CURRENT_LIST_DIR}/installer_launch.cpp
     ${CMAKE_CURRENT_LIST_DIR}/installer_launcher.cpp
     ${CMAKE_CURRENT_LIST_DIR}/installer_parameters.cpp
@@ -16,5 +15,6 @@ target_sources(solvane_update PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/os_error.cpp
     ${CMAKE_CURRENT_LIST_DIR}/text_lines.cpp
     ${CMAKE_CURRENT_LIST_DIR}/update_folder.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/update_payload.cpp
     ${CMAKE_CURRENT_LIST_DIR}/utf8.cpp
 )

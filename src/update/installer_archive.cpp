@@ -162,7 +162,8 @@ shell::result<installer_file> find_top_level_installer(std::filesystem::path con
             return os_error(errno);
         if (!S_ISREG(status.st_mode))
             continue;
-        return installer_file{extension == "exe" ? installer_kind::nsis : installer_kind::msi,
+        return installer_file{extension == "exe" ? installer_file_kind::nsis
+                                                 : installer_file_kind::msi,
                               folder / std::string(name)};
     }
     return shell::error("binary for the current target not found in the archive");

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "installer_kind.hpp"
+#include "installer_file.hpp"
 
 #include <shell/result.hpp>
 

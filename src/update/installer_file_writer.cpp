@@ -13,14 +13,14 @@
 namespace solvane::update {
 
 std::string installer_file_name(std::string_view product_name,
-                                std::string_view release_version_text, installer_kind kind) {
+                                std::string_view release_version_text, installer_file_kind kind) {
     return fmt::format("{}-{}-installer{}", product_name, release_version_text,
-                       kind == installer_kind::nsis ? ".exe" : ".msi");
+                       kind == installer_file_kind::nsis ? ".exe" : ".msi");
 }
 
 shell::result<installer_file> write_installer_file_in(std::filesystem::path const& folder,
                                                       std::string const& file_name,
-                                                      installer_kind kind,
+                                                      installer_file_kind kind,
                                                       std::span<std::uint8_t const> bytes) {
     file_descriptor directory(
         ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -35,7 +35,7 @@ shell::result<installer_file> write_installer_file_in(std::filesystem::path cons
 shell::result<installer_file> write_installer_file(std::span<std::uint8_t const> bytes,
                                                    std::string_view product_name,
                                                    std::string_view release_version_text,
-                                                   installer_kind kind) {
+                                                   installer_file_kind kind) {
     auto folder = TRY(create_update_folder(product_name, release_version_text));
     return write_installer_file_in(
         folder, installer_file_name(product_name, release_version_text, kind), kind, bytes);

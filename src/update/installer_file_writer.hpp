@@ -1,6 +1,6 @@
 #pragma once
 
-#include "installer_kind.hpp"
+#include "installer_file.hpp"
 
 #include <shell/result.hpp>
 
@@ -16,17 +16,17 @@ namespace solvane::update {
 // around it has one.
 [[nodiscard]] std::string installer_file_name(std::string_view product_name,
                                               std::string_view release_version_text,
-                                              installer_kind kind);
+                                              installer_file_kind kind);
 
 // Writes the bytes into a new file in the given folder. A file that could not be written
 // completely is removed again; the folder stays.
 [[nodiscard]] shell::result<installer_file>
 write_installer_file_in(std::filesystem::path const& folder, std::string const& file_name,
-                        installer_kind kind, std::span<std::uint8_t const> bytes);
+                        installer_file_kind kind, std::span<std::uint8_t const> bytes);
 
 // A new update folder with the single installer file in it.
 [[nodiscard]] shell::result<installer_file>
 write_installer_file(std::span<std::uint8_t const> bytes, std::string_view product_name,
-                     std::string_view release_version_text, installer_kind kind);
+                     std::string_view release_version_text, installer_file_kind kind);
 
 } // namespace solvane::update

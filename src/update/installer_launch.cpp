@@ -3,6 +3,7 @@
 #include "installer_archive.hpp"
 #include "installer_file_writer.hpp"
 #include "installer_parameters.hpp"
+#include "update_payload.hpp"
 
 namespace solvane::update {
 
@@ -15,10 +16,10 @@ shell::result<installer_file> place_installer(available_update const& update,
                                          update.release_version_text);
     case update_payload_kind::nsis_installer:
         return write_installer_file(verified_bytes, update.product_name,
-                                    update.release_version_text, installer_kind::nsis);
+                                    update.release_version_text, installer_file_kind::nsis);
     case update_payload_kind::msi_package:
         return write_installer_file(verified_bytes, update.product_name,
-                                    update.release_version_text, installer_kind::msi);
+                                    update.release_version_text, installer_file_kind::msi);
     }
     shell::broken_invariant("unknown update payload kind");
 }

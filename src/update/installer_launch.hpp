@@ -1,7 +1,7 @@
 #pragma once
 
 #include "available_update.hpp"
-#include "installer_kind.hpp"
+#include "installer_file.hpp"
 #include "installer_launcher.hpp"
 
 #include <shell/result.hpp>

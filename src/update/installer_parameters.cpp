@@ -84,7 +84,7 @@ installer_command installer_command_for(installer_file const& installer,
                                         available_update const& update,
                                         std::optional<std::string> const& system_root) {
     auto passed = arguments_passed_on(update.start_arguments);
-    if (installer.kind == installer_kind::nsis)
+    if (installer.kind == installer_file_kind::nsis)
         return {installer.path.string(),
                 parameter_text(nsis_parameters(update.mode, passed, update.installer_arguments))};
     return {msiexec_path(system_root),

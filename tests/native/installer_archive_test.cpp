@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 using solvane::update::extract_archive_into;
 using solvane::update::extract_installer_archive;
 using solvane::update::find_top_level_installer;
-using solvane::update::installer_kind;
+using solvane::update::installer_file_kind;
 using update_test_tools::make_temporary_folder;
 using update_test_tools::read_text_file;
 using update_test_tools::to_bytes;
@@ -91,7 +91,7 @@ TEST_F(installer_archive, extracts_everything_and_finds_the_top_level_installer)
     });
     auto installer = extract_installer_archive(bytes, "Solvane", "1.2.0");
     ASSERT_FALSE(installer.is_error()) << installer.get_error().text();
-    EXPECT_EQ(installer.value().kind, installer_kind::nsis);
+    EXPECT_EQ(installer.value().kind, installer_file_kind::nsis);
     EXPECT_EQ(installer.value().path.filename(), "Solvane_1.2.0_x64-setup.exe");
     auto folder = installer.value().path.parent_path();
     EXPECT_TRUE(folder.filename().string().starts_with("Solvane-1.2.0-updater-"));
@@ -119,7 +119,7 @@ TEST_F(installer_archive, finds_a_package_and_takes_the_first_installer_the_list
     ASSERT_FALSE(installer.is_error()) << installer.get_error().text();
     EXPECT_EQ(installer.value().path, m_folder / first);
     EXPECT_EQ(installer.value().kind,
-              first.ends_with(".exe") ? installer_kind::nsis : installer_kind::msi);
+              first.ends_with(".exe") ? installer_file_kind::nsis : installer_file_kind::msi);
 }
 
 TEST_F(installer_archive, looks_only_at_lower_case_top_level_installer_files) {

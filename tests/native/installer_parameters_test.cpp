@@ -12,7 +12,7 @@ using solvane::update::available_update;
 using solvane::update::install_mode;
 using solvane::update::installer_command_for;
 using solvane::update::installer_file;
-using solvane::update::installer_kind;
+using solvane::update::installer_file_kind;
 using solvane::update::msi_parameters;
 using solvane::update::msiexec_path;
 using solvane::update::nsis_parameters;
@@ -108,11 +108,11 @@ TEST(installer_parameters, the_command_starts_the_installer_or_msiexec_with_the_
     available_update update;
     update.start_arguments = {"/opt/solvane", "two words"};
     update.mode = install_mode::passive;
-    auto nsis = installer_command_for(installer_file{installer_kind::nsis, "/tmp/f/setup.exe"},
+    auto nsis = installer_command_for(installer_file{installer_file_kind::nsis, "/tmp/f/setup.exe"},
                                       update, std::string("C:\\Windows"));
     EXPECT_EQ(nsis.file, "/tmp/f/setup.exe");
     EXPECT_EQ(nsis.parameters, R"(/P /R /UPDATE /ARGS "two words")");
-    auto msi = installer_command_for(installer_file{installer_kind::msi, "/tmp/f/setup.msi"},
+    auto msi = installer_command_for(installer_file{installer_file_kind::msi, "/tmp/f/setup.msi"},
                                      update, std::nullopt);
     EXPECT_EQ(msi.file, "msiexec.exe");
     EXPECT_EQ(

@@ -1,4 +1,4 @@
-#include "installer_kind.hpp"
+#include "update_payload.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ struct kind_row {
     std::optional<update_payload_kind> expected;
 };
 
-TEST(installer_kind, is_told_by_the_first_bytes) {
+TEST(update_payload, is_told_by_the_first_bytes) {
     using enum update_payload_kind;
     kind_row const rows[] = {
         {std::string("PK\x03\x04", 4), zip_archive},

@@ -1,4 +1,4 @@
-#include "installer_kind.hpp"
+#include "update_payload.hpp"
 
 #include <algorithm>
 #include <array>
