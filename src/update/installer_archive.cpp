@@ -55,17 +55,23 @@ shell::result<archive_pointer> open_archive(std::span<std::uint8_t const> bytes)
     return archive_pointer(archive);
 }
 
+enum class entry_type { file, folder, other };
+
 // Entries made on systems with Unix file modes say what they are; any other entry is a file or,
 // when its name says so, a folder.
-bool is_plain_file_or_folder(zip_t* archive, zip_uint64_t index) {
+entry_type type_of_entry(zip_t* archive, zip_uint64_t index) {
     zip_uint8_t system = 0;
     zip_uint32_t attributes = 0;
     if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) != 0)
-        return false;
+        return entry_type::other;
     if (system != ZIP_OPSYS_UNIX)
-        return true;
+        return entry_type::file;
     auto type = (attributes >> 16) & S_IFMT;
-    return type == 0 || type == S_IFREG || type == S_IFDIR;
+    if (type == 0 || type == S_IFREG)
+        return entry_type::file;
+    if (type == S_IFDIR)
+        return entry_type::folder;
+    return entry_type::other;
 }
 
 shell::result<file_descriptor> open_folder_at(int parent, std::string const& name) {
@@ -79,19 +85,20 @@ shell::result<file_descriptor> open_folder_at(int parent, std::string const& nam
 }
 
 shell::result<void> extract_entry(zip_t* archive, zip_uint64_t index, int root) {
-    char const* raw_name = zip_get_name(archive, index, ZIP_FL_ENC_RAW);
-    if (raw_name == nullptr)
+    // Names not marked as UTF-8 are read in the archive format's old code page.
+    char const* stored_name = zip_get_name(archive, index, 0);
+    if (stored_name == nullptr)
         return zip_error_text(zip_get_error(archive));
-    std::string name(raw_name);
-    if (!is_plain_file_or_folder(archive, index))
+    std::string name(stored_name);
+    auto type = type_of_entry(archive, index);
+    if (type == entry_type::other)
         return shell::error(fmt::format(
             "archive entry `{}` is a link or a special file, which is not extracted", name));
     auto path = TRY(read_archive_entry_path(name));
-
-    zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (zip_stat_index(archive, index, 0, &stat) != 0)
-        return zip_error_text(zip_get_error(archive));
+    if (type == entry_type::folder)
+        path.is_folder = true;
+    if (path.parts.empty())
+        return shell::ok();
 
     std::size_t folder_count = path.is_folder ? path.parts.size() : path.parts.size() - 1;
     file_descriptor current;

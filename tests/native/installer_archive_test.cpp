@@ -22,7 +22,7 @@ using update_test_tools::make_temporary_folder;
 using update_test_tools::read_text_file;
 using update_test_tools::to_bytes;
 
-enum class entry_type { file, folder, link };
+enum class entry_type { file, folder, link, folder_by_mode };
 
 struct archive_entry {
     std::string name;
@@ -55,6 +55,9 @@ std::vector<std::uint8_t> make_archive(std::vector<archive_entry> const& entries
         if (entry.type == entry_type::link)
             zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0,
                                              ZIP_OPSYS_UNIX, (S_IFLNK | 0777u) << 16);
+        if (entry.type == entry_type::folder_by_mode)
+            zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0,
+                                             ZIP_OPSYS_UNIX, (S_IFDIR | 0755u) << 16);
     }
     if (zip_close(archive) != 0)
         throw std::runtime_error("zip_close failed");
@@ -139,6 +142,16 @@ TEST_F(installer_archive, looks_only_at_lower_case_top_level_installer_files) {
         EXPECT_EQ(installer.get_error().text(),
                   "binary for the current target not found in the archive");
     }
+}
+
+TEST_F(installer_archive, an_entry_whose_mode_says_folder_becomes_a_folder) {
+    auto bytes = make_archive({{"setup.exe", "", entry_type::folder_by_mode},
+                               {"setup.exe/inner.exe", "MZ"},
+                               {"real.msi", "package"}});
+    auto installer = extract_installer_archive(bytes, "Solvane", "1.2.0");
+    ASSERT_FALSE(installer.is_error()) << installer.get_error().text();
+    EXPECT_EQ(installer.value().path.filename(), "real.msi");
+    EXPECT_TRUE(fs::is_directory(installer.value().path.parent_path() / "setup.exe"));
 }
 
 TEST_F(installer_archive, a_backslash_separates_folders) {
