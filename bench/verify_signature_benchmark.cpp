@@ -1,7 +1,7 @@
 // Verifying a 100 MB installer: this program's check against the minisign tool's own, on the
 // same file, signature and key. The counter "tool_over_ours" is how many times longer the tool
 // takes; above 1 means this check is faster.
-#include "minisign.hpp"
+#include <update/minisign.hpp>
 
 #include "update_test_tools.hpp"
 
@@ -55,8 +55,8 @@ void verify_100_mb_installer(benchmark::State& state) {
     double tool = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
-        auto verified =
-            solvane::update::verify_update_signature(installer.bytes, installer.signature, public_key);
+        auto verified = solvane::update::verify_update_signature(installer.bytes,
+                                                                 installer.signature, public_key);
         double elapsed = seconds_since(start);
         if (verified.is_error())
             state.SkipWithError(verified.get_error().text().c_str());
@@ -65,9 +65,9 @@ void verify_100_mb_installer(benchmark::State& state) {
 
         state.PauseTiming();
         start = std::chrono::steady_clock::now();
-        int status = update_test_tools::run_program(
-            {"minisign", "-V", "-q", "-p", (installer.keys.folder() / "key.pub").string(), "-m",
-             installer.file.string()});
+        int status = update_test_tools::run_program({"minisign", "-V", "-q", "-p",
+                                                     (installer.keys.folder() / "key.pub").string(),
+                                                     "-m", installer.file.string()});
         tool += seconds_since(start);
         if (status != 0)
             state.SkipWithError("minisign -V failed");

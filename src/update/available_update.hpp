@@ -10,6 +10,8 @@
 
 namespace solvane::update {
 
+struct http_client_options;
+
 enum class install_mode { basic_ui, quiet, passive };
 
 struct http_header {
@@ -43,6 +45,9 @@ struct available_update {
     std::vector<std::string> start_arguments;
     // Runs before an installer is started; the shell's clean-up, which removes the tray icon.
     std::function<void()> cleanup_before_exit;
+    // The update settings' hook that adjusts every HTTP client of the road before it is built;
+    // none in this program, tests use it to trust their own certificate authority.
+    std::function<void(http_client_options&)> configure_http_client;
 };
 
 } // namespace solvane::update

@@ -1,4 +1,4 @@
-#include "archive_entry_path.hpp"
+#include <update/archive_entry_path.hpp>
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "base64.hpp"
+#include <update/base64.hpp>
 
 #include "update_test_tools.hpp"
 

@@ -1,4 +1,4 @@
-#include "installer_archive.hpp"
+#include <update/installer_archive.hpp>
 
 #include "update_test_tools.hpp"
 

@@ -1,4 +1,4 @@
-#include "installer_argument_escaping.hpp"
+#include <update/installer_argument_escaping.hpp>
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "installer_file_writer.hpp"
+#include <update/installer_file_writer.hpp>
 
 #include "update_test_tools.hpp"
 

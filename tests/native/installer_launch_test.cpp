@@ -1,5 +1,5 @@
-#include "installer_launch.hpp"
-#include "installer_verification.hpp"
+#include <update/installer_launch.hpp>
+#include <update/installer_verification.hpp>
 
 #include "fake_opener.hpp"
 #include "update_test_tools.hpp"

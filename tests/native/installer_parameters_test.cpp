@@ -1,4 +1,4 @@
-#include "installer_parameters.hpp"
+#include <update/installer_parameters.hpp>
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "minisign.hpp"
+#include <update/minisign.hpp>
 
 #include "update_test_tools.hpp"
 

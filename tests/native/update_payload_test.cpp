@@ -1,4 +1,4 @@
-#include "update_payload.hpp"
+#include <update/update_payload.hpp>
 
 #include <gtest/gtest.h>
 

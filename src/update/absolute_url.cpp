@@ -1,0 +1,113 @@
+#include "absolute_url.hpp"
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <string>
+
+namespace solvane::update {
+
+namespace {
+
+struct url_handle_deleter {
+    void operator()(CURLU* handle) const { curl_url_cleanup(handle); }
+};
+
+struct curl_text_deleter {
+    void operator()(char* text) const { curl_free(text); }
+};
+
+bool is_ascii_letter(char character) {
+    return (character >= 'a' && character <= 'z') || (character >= 'A' && character <= 'Z');
+}
+
+bool is_scheme_character(char character) {
+    return is_ascii_letter(character) || (character >= '0' && character <= '9') ||
+           character == '+' || character == '-' || character == '.';
+}
+
+bool has_scheme(std::string_view text) {
+    auto colon = text.find(':');
+    if (colon == std::string_view::npos || colon == 0 || !is_ascii_letter(text.front()))
+        return false;
+    for (std::size_t index = 1; index < colon; ++index) {
+        if (!is_scheme_character(text[index]))
+            return false;
+    }
+    return true;
+}
+
+// Leading and trailing C0 controls and blanks are dropped and tabs and line breaks inside are
+// removed, as browsers do with a URL that was pasted or written into a file.
+std::string strip_url_whitespace(std::string_view text) {
+    auto is_edge = [](char character) { return static_cast<unsigned char>(character) <= 0x20; };
+    while (!text.empty() && is_edge(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && is_edge(text.back()))
+        text.remove_suffix(1);
+    std::string result;
+    result.reserve(text.size());
+    for (char character : text) {
+        if (character != '\t' && character != '\n' && character != '\r')
+            result.push_back(character);
+    }
+    return result;
+}
+
+shell::error url_error(CURLUcode code) {
+    switch (code) {
+    case CURLUE_BAD_PORT_NUMBER:
+        return shell::error("invalid port number");
+    case CURLUE_NO_HOST:
+        return shell::error("empty host");
+    case CURLUE_BAD_HOSTNAME:
+    case CURLUE_BAD_IPV6:
+        return shell::error("invalid domain character");
+    case CURLUE_BAD_SCHEME:
+        return shell::error("relative URL without a base");
+    case CURLUE_OUT_OF_MEMORY:
+        return shell::error("out of memory");
+    default:
+        return shell::error("invalid URL");
+    }
+}
+
+std::unique_ptr<char, curl_text_deleter> get_part(CURLU* handle, CURLUPart part,
+                                                  unsigned int flags) {
+    char* text = nullptr;
+    if (curl_url_get(handle, part, &text, flags) != CURLUE_OK)
+        return nullptr;
+    return std::unique_ptr<char, curl_text_deleter>(text);
+}
+
+} // namespace
+
+shell::result<absolute_url> parse_absolute_url(std::string_view text) {
+    auto input = strip_url_whitespace(text);
+    if (!has_scheme(input))
+        return shell::error("relative URL without a base");
+    std::unique_ptr<CURLU, url_handle_deleter> handle(curl_url());
+    if (!handle)
+        return shell::error("out of memory");
+    if (auto code = curl_url_set(handle.get(), CURLUPART_URL, input.c_str(),
+                                 CURLU_NON_SUPPORT_SCHEME | CURLU_URLENCODE);
+        code != CURLUE_OK)
+        return url_error(code);
+    if (auto host = get_part(handle.get(), CURLUPART_HOST, 0)) {
+        std::string lower(host.get());
+        for (auto& character : lower) {
+            if (character >= 'A' && character <= 'Z')
+                character = static_cast<char>(character - 'A' + 'a');
+        }
+        if (auto code = curl_url_set(handle.get(), CURLUPART_HOST, lower.c_str(), 0);
+            code != CURLUE_OK)
+            return url_error(code);
+    }
+    auto normalised = get_part(handle.get(), CURLUPART_URL, CURLU_NO_DEFAULT_PORT);
+    auto scheme = get_part(handle.get(), CURLUPART_SCHEME, 0);
+    if (!normalised || !scheme)
+        return shell::error("invalid URL");
+    return absolute_url{normalised.get(), scheme.get()};
+}
+
+} // namespace solvane::update

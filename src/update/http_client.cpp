@@ -1,0 +1,357 @@
+#include "http_client.hpp"
+
+#include "absolute_url.hpp"
+#include "http_error.hpp"
+#include "proxy_environment.hpp"
+
+#include <curl/curl.h>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <mutex>
+
+namespace solvane::update {
+
+namespace {
+
+// A server that sends header after header could otherwise grow memory without end.
+constexpr std::size_t maximum_response_head_bytes = 1024 * 1024;
+constexpr long maximum_redirects = 10;
+
+struct easy_handle_deleter {
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+
+struct header_list_deleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+using easy_handle = std::unique_ptr<CURL, easy_handle_deleter>;
+using header_list = std::unique_ptr<curl_slist, header_list_deleter>;
+
+bool initialise_curl() {
+    static std::once_flag once;
+    static bool initialised = false;
+    std::call_once(once, [] { initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
+    return initialised;
+}
+
+char lower(char character) {
+    return character >= 'A' && character <= 'Z' ? static_cast<char>(character - 'A' + 'a')
+                                                : character;
+}
+
+bool equal_ignoring_case(std::string_view left, std::string_view right) {
+    return left.size() == right.size() &&
+           std::equal(left.begin(), left.end(), right.begin(),
+                      [](char a, char b) { return lower(a) == lower(b); });
+}
+
+bool is_token_character(char character) {
+    if ((character >= '0' && character <= '9') || (character >= 'a' && character <= 'z') ||
+        (character >= 'A' && character <= 'Z'))
+        return true;
+    return std::string_view("!#$%&'*+-.^_`|~").find(character) != std::string_view::npos;
+}
+
+// Names and values go into the request as written: a line break in one would start a header
+// of its own.
+bool is_valid_header(http_header const& header) {
+    if (header.name.empty() ||
+        !std::all_of(header.name.begin(), header.name.end(), is_token_character))
+        return false;
+    return header.value.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos;
+}
+
+std::string_view trim(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' ||
+                             text.back() == '\n'))
+        text.remove_suffix(1);
+    return text;
+}
+
+long parse_status_line(std::string_view line) {
+    auto blank = line.find(' ');
+    if (blank == std::string_view::npos)
+        return 0;
+    long status = 0;
+    for (auto index = blank + 1; index < line.size() && index < blank + 4; ++index) {
+        if (line[index] < '0' || line[index] > '9')
+            return 0;
+        status = status * 10 + (line[index] - '0');
+    }
+    return status;
+}
+
+bool is_followed_redirect(long status, std::vector<http_header> const& headers) {
+    return status >= 300 && status < 400 && find_header(headers, "Location").has_value();
+}
+
+// What one transfer has seen so far; the libcurl callbacks write into it.
+struct transfer {
+    CURL* handle = nullptr;
+    head_handler const* on_head = nullptr;
+    body_handler const* on_body = nullptr;
+
+    // The response whose head is being read or was read last.
+    std::vector<http_header> headers;
+    std::size_t head_bytes = 0;
+    long status = 0;
+    bool head_complete = false;
+    bool head_too_large = false;
+    std::string last_url;
+
+    bool head_delivered = false;
+    body_choice choice = body_choice::read;
+    std::optional<shell::error> body_error;
+    http_response_head head;
+
+    std::string effective_url() const {
+        char* url = nullptr;
+        if (curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url)
+            return url;
+        return last_url;
+    }
+
+    void deliver_head() {
+        head.status = status;
+        head.headers = headers;
+        head.url = effective_url();
+        head_delivered = true;
+        choice = (*on_head)(head);
+    }
+};
+
+std::size_t on_header_line(char* buffer, std::size_t size, std::size_t count, void* user_data) {
+    auto& state = *static_cast<transfer*>(user_data);
+    auto length = size * count;
+    // Trailers of a chunked body: the head has already been handed over.
+    if (state.head_delivered)
+        return length;
+    std::string_view line(buffer, length);
+    if (line.empty())
+        return length;
+    if (line.starts_with("HTTP/")) {
+        state.headers.clear();
+        state.head_bytes = 0;
+        state.head_complete = false;
+        state.status = parse_status_line(line);
+    }
+    state.head_bytes += length;
+    if (state.head_bytes > maximum_response_head_bytes) {
+        state.head_too_large = true;
+        return 0;
+    }
+    if (line == "\r\n" || line == "\n") {
+        state.head_complete = true;
+        state.last_url = state.effective_url();
+        return length;
+    }
+    if (line.starts_with("HTTP/"))
+        return length;
+    if ((line.front() == ' ' || line.front() == '\t') && !state.headers.empty()) {
+        state.headers.back().value += " ";
+        state.headers.back().value += trim(line);
+        return length;
+    }
+    auto colon = line.find(':');
+    if (colon == std::string_view::npos)
+        return length;
+    state.headers.push_back(http_header{std::string(trim(line.substr(0, colon))),
+                                        std::string(trim(line.substr(colon + 1)))});
+    return length;
+}
+
+std::size_t on_body_piece(char* buffer, std::size_t size, std::size_t count, void* user_data) {
+    auto& state = *static_cast<transfer*>(user_data);
+    auto length = size * count;
+    if (!state.head_delivered)
+        state.deliver_head();
+    if (state.choice == body_choice::skip)
+        return CURL_WRITEFUNC_ERROR;
+    auto piece =
+        std::span<std::uint8_t const>(reinterpret_cast<std::uint8_t const*>(buffer), length);
+    auto accepted = (*state.on_body)(piece);
+    if (accepted.is_error()) {
+        state.body_error = accepted.release_error();
+        return CURL_WRITEFUNC_ERROR;
+    }
+    return length;
+}
+
+} // namespace
+
+struct http_client::state {
+    http_client_options options;
+    easy_handle handle;
+    // Resolved when the client is built, so that a proxy the client refuses stops it there.
+    std::optional<std::string> http_proxy;
+    std::optional<std::string> https_proxy;
+    std::string no_proxy_hosts;
+};
+
+std::optional<std::string_view> find_header(std::vector<http_header> const& headers,
+                                            std::string_view name) {
+    for (auto const& header : headers) {
+        if (equal_ignoring_case(header.name, name))
+            return std::string_view(header.value);
+    }
+    return std::nullopt;
+}
+
+http_client::http_client(std::unique_ptr<state> state) : m_state(std::move(state)) {}
+http_client::http_client(http_client&&) noexcept = default;
+http_client& http_client::operator=(http_client&&) noexcept = default;
+http_client::~http_client() = default;
+
+shell::result<http_client> http_client::create(http_client_options options) {
+    auto builder_error = [] { return shell::error(http_error_text(http_failure_kind::builder)); };
+    if (!initialise_curl())
+        return builder_error();
+    auto built = std::make_unique<state>();
+    if (!options.no_proxy) {
+        if (options.proxy) {
+            auto proxy = normalise_proxy_url(*options.proxy);
+            if (proxy.is_error())
+                return builder_error();
+            built->http_proxy = proxy.value();
+            built->https_proxy = proxy.value();
+        } else {
+            auto environment = read_proxy_environment(process_environment_value);
+            for (auto [from, to] : {std::pair{&environment.http, &built->http_proxy},
+                                    std::pair{&environment.https, &built->https_proxy}}) {
+                if (!*from)
+                    continue;
+                auto proxy = normalise_proxy_url(**from);
+                if (proxy.is_error())
+                    return builder_error();
+                *to = proxy.release_value();
+            }
+            built->no_proxy_hosts = environment.no_proxy.value_or("");
+        }
+    }
+
+    built->handle.reset(curl_easy_init());
+    if (!built->handle)
+        return builder_error();
+    CURL* handle = built->handle.get();
+    auto const* protocols = options.https_only ? "https" : "http,https";
+    bool set =
+        curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
+        curl_easy_setopt(handle, CURLOPT_USERAGENT, std::string(updater_user_agent).c_str()) ==
+            CURLE_OK &&
+        curl_easy_setopt(handle, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)) ==
+            CURLE_OK &&
+        curl_easy_setopt(handle, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2)) ==
+            CURLE_OK &&
+        curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, options.accept_invalid_certs ? 0L : 1L) ==
+            CURLE_OK &&
+        curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST,
+                         options.accept_invalid_hostnames ? 0L : 2L) == CURLE_OK &&
+        curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
+        curl_easy_setopt(handle, CURLOPT_MAXREDIRS, maximum_redirects) == CURLE_OK &&
+        curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, protocols) == CURLE_OK &&
+        curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, protocols) == CURLE_OK &&
+        curl_easy_setopt(handle, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L) == CURLE_OK &&
+        curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, 0L) == CURLE_OK;
+    if (set && options.ca_file) {
+        auto path = options.ca_file->string();
+        set = curl_easy_setopt(handle, CURLOPT_CAINFO, path.c_str()) == CURLE_OK &&
+              curl_easy_setopt(handle, CURLOPT_PROXY_CAINFO, path.c_str()) == CURLE_OK &&
+              curl_easy_setopt(handle, CURLOPT_CAPATH, nullptr) == CURLE_OK &&
+              curl_easy_setopt(handle, CURLOPT_PROXY_CAPATH, nullptr) == CURLE_OK;
+    }
+    if (!set)
+        return builder_error();
+    built->options = std::move(options);
+    return http_client(std::move(built));
+}
+
+shell::result<http_response_head> http_client::get(std::string const& url,
+                                                   std::vector<http_header> const& headers,
+                                                   head_handler const& on_head,
+                                                   body_handler const& on_body) {
+    auto failure = [&url](http_failure_kind kind, std::optional<std::string> at = std::nullopt) {
+        return shell::error(http_error_text(kind, at ? *at : url));
+    };
+    auto parsed = parse_absolute_url(url);
+    if (parsed.is_error())
+        return failure(http_failure_kind::builder);
+    auto const& scheme = parsed.value().scheme;
+    if (scheme != "https" && (scheme != "http" || m_state->options.https_only))
+        return failure(http_failure_kind::builder);
+
+    header_list request_headers;
+    for (auto const& header : headers) {
+        if (!is_valid_header(header))
+            return failure(http_failure_kind::builder);
+        // libcurl sends a header with an empty value only when it is written with a semicolon.
+        auto line = header.value.empty() ? header.name + ";" : header.name + ": " + header.value;
+        auto* appended = curl_slist_append(request_headers.get(), line.c_str());
+        if (!appended)
+            return failure(http_failure_kind::builder);
+        request_headers.release();
+        request_headers.reset(appended);
+    }
+
+    // The proxy is chosen by the scheme of the request URL; it also serves the redirects.
+    auto const& proxy = scheme == "https" ? m_state->https_proxy : m_state->http_proxy;
+    auto proxy_text = proxy.value_or("");
+
+    transfer state;
+    state.handle = m_state->handle.get();
+    state.on_head = &on_head;
+    state.on_body = &on_body;
+    state.last_url = url;
+    CURL* handle = m_state->handle.get();
+    bool set =
+        curl_easy_setopt(handle, CURLOPT_URL, url.c_str()) == CURLE_OK &&
+        curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L) == CURLE_OK &&
+        curl_easy_setopt(handle, CURLOPT_HTTPHEADER, request_headers.get()) == CURLE_OK &&
+        curl_easy_setopt(handle, CURLOPT_PROXY, proxy_text.c_str()) == CURLE_OK &&
+        curl_easy_setopt(handle, CURLOPT_NOPROXY, m_state->no_proxy_hosts.c_str()) == CURLE_OK &&
+        curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, on_header_line) == CURLE_OK &&
+        curl_easy_setopt(handle, CURLOPT_HEADERDATA, &state) == CURLE_OK &&
+        curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, on_body_piece) == CURLE_OK &&
+        curl_easy_setopt(handle, CURLOPT_WRITEDATA, &state) == CURLE_OK;
+    if (!set)
+        return failure(http_failure_kind::builder);
+
+    auto code = curl_easy_perform(handle);
+    // The handle may outlive this call: it must not keep pointers into this frame.
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, nullptr);
+    curl_easy_setopt(handle, CURLOPT_HEADERDATA, nullptr);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, nullptr);
+
+    if (state.body_error)
+        return state.body_error.value();
+    if (code == CURLE_OK) {
+        if (!state.head_delivered)
+            state.deliver_head();
+        return state.head;
+    }
+    if (state.head_delivered) {
+        if (state.choice == body_choice::skip && code == CURLE_WRITE_ERROR)
+            return state.head;
+        return failure(http_failure_kind::body, state.effective_url());
+    }
+    if (state.head_too_large)
+        return failure(http_failure_kind::request, state.effective_url());
+    bool after_redirect = state.head_complete && is_followed_redirect(state.status, state.headers);
+    if (code == CURLE_TOO_MANY_REDIRECTS ||
+        (after_redirect && (code == CURLE_UNSUPPORTED_PROTOCOL || code == CURLE_URL_MALFORMAT)))
+        return failure(http_failure_kind::redirect, state.last_url);
+    // A final response whose head arrived whole and whose body then broke off.
+    if (state.head_complete && state.status >= 200 && !after_redirect) {
+        state.deliver_head();
+        if (state.choice == body_choice::skip)
+            return state.head;
+        return failure(http_failure_kind::body, state.effective_url());
+    }
+    return failure(http_failure_kind::request, state.effective_url());
+}
+
+} // namespace solvane::update

@@ -1,0 +1,37 @@
+#include "json_reader.hpp"
+
+#include <fmt/format.h>
+
+namespace solvane::update {
+
+std::string describe_json_value(nlohmann::json const& value) {
+    switch (value.type()) {
+    case nlohmann::json::value_t::null:
+        return "null";
+    case nlohmann::json::value_t::boolean:
+        return fmt::format("boolean `{}`", value.get<bool>() ? "true" : "false");
+    case nlohmann::json::value_t::number_integer:
+    case nlohmann::json::value_t::number_unsigned:
+        return fmt::format("integer `{}`", value.dump());
+    case nlohmann::json::value_t::number_float:
+        return fmt::format("floating point `{}`", value.dump());
+    case nlohmann::json::value_t::string:
+        return fmt::format("string {}",
+                           value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    case nlohmann::json::value_t::array:
+        return "sequence";
+    case nlohmann::json::value_t::object:
+        return "map";
+    case nlohmann::json::value_t::binary:
+        return "byte array";
+    case nlohmann::json::value_t::discarded:
+        break;
+    }
+    return "unknown value";
+}
+
+std::string invalid_type_text(nlohmann::json const& found, std::string_view expected) {
+    return fmt::format("invalid type: {}, expected {}", describe_json_value(found), expected);
+}
+
+} // namespace solvane::update

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "absolute_url.hpp"
+#include "semver.hpp"
+
+#include <shell/result.hpp>
+
+#include <nlohmann/json.hpp>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace solvane::update {
+
+struct platform_entry {
+    absolute_url url;
+    std::string signature;
+};
+
+using platform_map = std::map<std::string, platform_entry>;
+
+// A release as the update server describes it: per-platform downloads, or one download that
+// serves every platform.
+struct update_release {
+    semver version;
+    std::optional<std::string> notes;
+    // The RFC 3339 text as the manifest gave it, checked.
+    std::optional<std::string> pub_date;
+    std::variant<platform_map, platform_entry> downloads;
+};
+
+[[nodiscard]] shell::result<update_release> read_update_manifest(nlohmann::json const& manifest);
+
+// Every leading "v" is skipped; the rest must be a semantic version.
+[[nodiscard]] shell::result<semver> parse_release_version(nlohmann::json const& value);
+
+} // namespace solvane::update

@@ -1,0 +1,331 @@
+#include <update/http_client.hpp>
+
+#include <test_servers.hpp>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+using namespace solvane::update;
+using update_test::http_test_server;
+using update_test::route;
+using update_test::scoped_environment;
+
+struct fetched {
+    std::optional<http_response_head> head;
+    std::string body;
+    std::optional<std::string> error;
+    bool body_before_head = false;
+};
+
+fetched fetch(http_client_options options, std::string const& url,
+              std::vector<http_header> headers = {}, body_choice choice = body_choice::read) {
+    fetched result;
+    auto client = http_client::create(std::move(options));
+    if (client.is_error()) {
+        result.error = client.get_error().text();
+        return result;
+    }
+    bool head_seen = false;
+    auto response = client->get(
+        url, headers,
+        [&](http_response_head const&) {
+            head_seen = true;
+            return choice;
+        },
+        [&](std::span<std::uint8_t const> piece) {
+            result.body_before_head = result.body_before_head || !head_seen;
+            result.body.append(reinterpret_cast<char const*>(piece.data()), piece.size());
+            return shell::ok();
+        });
+    if (response.is_error())
+        result.error = response.get_error().text();
+    else
+        result.head = response.release_value();
+    return result;
+}
+
+http_client_options trusting_test_authority() {
+    http_client_options options;
+    options.ca_file = update_test::certificates().authority();
+    return options;
+}
+
+std::vector<std::pair<std::string, route>> common_routes() {
+    std::vector<std::pair<std::string, route>> routes{
+        {"/latest.json", {200, R"({"version":"1.0.1"})", {{"Content-Type", "application/json"}}}},
+        {"/missing", {404, "no such thing"}},
+        {"/empty", {204, ""}},
+        {"/moved", {302, "", {{"Location", "/latest.json"}}}},
+        {"/loop", {302, "", {{"Location", "/loop"}}}},
+        {"/garbage", {200, "", {}, "garbage"}},
+        {"/cut", {200, "the first part", {}, "cut"}},
+        {"/huge-header", {200, "x", {}, "huge_header", {{"size", 200 * 1024}}}},
+        {"/many-headers", {200, "x", {}, "many_headers", {{"count", 20000}}}},
+    };
+    routes.push_back({"/hop/0", {200, "arrived"}});
+    for (int hop = 1; hop <= 11; ++hop)
+        routes.push_back({"/hop/" + std::to_string(hop),
+                          {301, "", {{"Location", "/hop/" + std::to_string(hop - 1)}}}});
+    return routes;
+}
+
+class http_client_test : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        plain = std::make_unique<http_test_server>(common_routes());
+        auto routes = common_routes();
+        routes.push_back({"/to-http", {302, "", {{"Location", plain->url("/latest.json")}}}});
+        secure = std::make_unique<http_test_server>(routes, "trusted");
+        untrusted = std::make_unique<http_test_server>(common_routes(), "untrusted");
+        wrong_name = std::make_unique<http_test_server>(common_routes(), "wrong-name");
+    }
+    static void TearDownTestSuite() {
+        plain.reset();
+        secure.reset();
+        untrusted.reset();
+        wrong_name.reset();
+    }
+    void SetUp() override { update_test::clear_proxy_environment(); }
+
+    static inline std::unique_ptr<http_test_server> plain;
+    static inline std::unique_ptr<http_test_server> secure;
+    static inline std::unique_ptr<http_test_server> untrusted;
+    static inline std::unique_ptr<http_test_server> wrong_name;
+};
+
+TEST(http_client_user_agent, is_a_fixed_name_and_version_of_27_characters) {
+    EXPECT_EQ(updater_user_agent.size(), 27u);
+    EXPECT_EQ(updater_user_agent, "solvane-update-client/1.0.0");
+}
+
+TEST_F(http_client_test, fetches_over_tls_from_a_trusted_server) {
+    auto result = fetch(trusting_test_authority(), secure->url("/latest.json"),
+                        {{"Accept", "application/json"}});
+    ASSERT_FALSE(result.error) << *result.error;
+    EXPECT_EQ(result.head->status, 200);
+    EXPECT_EQ(result.head->url, secure->url("/latest.json"));
+    EXPECT_EQ(find_header(result.head->headers, "content-length"), "19");
+    EXPECT_EQ(find_header(result.head->headers, "Content-Type"), "application/json");
+    EXPECT_EQ(result.body, R"({"version":"1.0.1"})");
+    EXPECT_FALSE(result.body_before_head);
+
+    auto request = secure->requests().back();
+    EXPECT_EQ(request.header("User-Agent"), std::string(updater_user_agent));
+    // The request's own Accept replaces the client's default one.
+    EXPECT_EQ(request.header("Accept"), "application/json");
+}
+
+TEST_F(http_client_test, refuses_a_certificate_nobody_trusts_unless_told_to_accept_it) {
+    auto url = untrusted->url("/latest.json");
+    EXPECT_EQ(fetch(trusting_test_authority(), url).error,
+              "error sending request for url (" + url + ")");
+    // The test authority is not in the system's store either.
+    EXPECT_EQ(fetch({}, secure->url("/latest.json")).error,
+              "error sending request for url (" + secure->url("/latest.json") + ")");
+    auto accepting = trusting_test_authority();
+    accepting.accept_invalid_certs = true;
+    auto result = fetch(accepting, url);
+    ASSERT_FALSE(result.error) << *result.error;
+    EXPECT_EQ(result.head->status, 200);
+}
+
+TEST_F(http_client_test, refuses_a_certificate_for_another_host_unless_told_to_accept_it) {
+    auto url = wrong_name->url("/latest.json");
+    EXPECT_EQ(fetch(trusting_test_authority(), url).error,
+              "error sending request for url (" + url + ")");
+    auto accepting = trusting_test_authority();
+    accepting.accept_invalid_hostnames = true;
+    auto result = fetch(accepting, url);
+    ASSERT_FALSE(result.error) << *result.error;
+    EXPECT_EQ(result.body, R"({"version":"1.0.1"})");
+}
+
+TEST_F(http_client_test, follows_up_to_ten_redirects) {
+    auto moved = fetch({}, plain->url("/moved"));
+    ASSERT_FALSE(moved.error) << *moved.error;
+    EXPECT_EQ(moved.head->status, 200);
+    EXPECT_EQ(moved.head->url, plain->url("/latest.json"));
+    EXPECT_EQ(moved.body, R"({"version":"1.0.1"})");
+
+    auto ten = fetch({}, plain->url("/hop/10"));
+    ASSERT_FALSE(ten.error) << *ten.error;
+    EXPECT_EQ(ten.body, "arrived");
+    EXPECT_EQ(fetch({}, plain->url("/hop/11")).error,
+              "error following redirect for url (" + plain->url("/hop/1") + ")");
+    EXPECT_EQ(fetch({}, plain->url("/loop")).error,
+              "error following redirect for url (" + plain->url("/loop") + ")");
+}
+
+TEST_F(http_client_test, an_https_only_client_refuses_a_redirect_to_http) {
+    auto options = trusting_test_authority();
+    options.https_only = true;
+    auto plain_requests = plain->requests().size();
+    EXPECT_EQ(fetch(options, secure->url("/to-http")).error,
+              "error following redirect for url (" + secure->url("/to-http") + ")");
+    EXPECT_EQ(plain->requests().size(), plain_requests);
+    options.https_only = false;
+    auto allowed = fetch(options, secure->url("/to-http"));
+    ASSERT_FALSE(allowed.error) << *allowed.error;
+    EXPECT_EQ(allowed.head->url, plain->url("/latest.json"));
+    options.https_only = true;
+    EXPECT_EQ(fetch(options, plain->url("/latest.json")).error,
+              "builder error for url (" + plain->url("/latest.json") + ")");
+}
+
+TEST_F(http_client_test, a_broken_or_hostile_server_gives_an_error) {
+    struct row {
+        char const* path;
+        char const* error;
+    };
+    row const rows[] = {
+        {"/garbage", "error sending request"},
+        {"/huge-header", "error sending request"},
+        {"/many-headers", "error sending request"},
+        {"/cut", "request or response body error"},
+    };
+    for (auto const& [path, error] : rows) {
+        SCOPED_TRACE(path);
+        auto url = plain->url(path);
+        EXPECT_EQ(fetch({}, url).error, std::string(error) + " for url (" + url + ")");
+    }
+    auto refused =
+        "http://127.0.0.1:" + std::to_string(update_test::closed_port()) + "/latest.json";
+    EXPECT_EQ(fetch({}, refused).error, "error sending request for url (" + refused + ")");
+}
+
+TEST_F(http_client_test, reports_statuses_and_can_leave_a_body_unread) {
+    auto missing = fetch({}, plain->url("/missing"), {}, body_choice::skip);
+    ASSERT_FALSE(missing.error) << *missing.error;
+    EXPECT_EQ(missing.head->status, 404);
+    EXPECT_EQ(missing.body, "");
+    auto read = fetch({}, plain->url("/missing"));
+    EXPECT_EQ(read.body, "no such thing");
+    auto empty = fetch({}, plain->url("/empty"));
+    ASSERT_FALSE(empty.error) << *empty.error;
+    EXPECT_EQ(empty.head->status, 204);
+    // A body that breaks off after the caller chose not to read it is no failure.
+    auto cut = fetch({}, plain->url("/cut"), {}, body_choice::skip);
+    EXPECT_FALSE(cut.error);
+}
+
+TEST_F(http_client_test, a_body_handler_error_ends_the_transfer_with_that_error) {
+    auto client = http_client::create({});
+    ASSERT_FALSE(client.is_error());
+    auto response = client->get(
+        plain->url("/latest.json"), {}, [](http_response_head const&) { return body_choice::read; },
+        [](std::span<std::uint8_t const>) -> shell::result<void> {
+            return shell::error("disk full");
+        });
+    ASSERT_TRUE(response.is_error());
+    EXPECT_EQ(response.get_error().text(), "disk full");
+}
+
+TEST_F(http_client_test, cannot_be_built_with_what_it_must_not_send) {
+    http_client_options ftp_proxy;
+    ftp_proxy.proxy = "ftp://127.0.0.1:21";
+    EXPECT_EQ(fetch(ftp_proxy, plain->url("/latest.json")).error, "builder error");
+    {
+        scoped_environment proxy("HTTPS_PROXY", "gopher://127.0.0.1:70");
+        EXPECT_EQ(fetch({}, plain->url("/latest.json")).error, "builder error");
+    }
+    auto url = plain->url("/latest.json");
+    EXPECT_EQ(fetch({}, url, {{"X-Test", "a\r\nInjected: yes"}}).error,
+              "builder error for url (" + url + ")");
+    EXPECT_EQ(fetch({}, url, {{"Bad Name", "x"}}).error, "builder error for url (" + url + ")");
+    EXPECT_EQ(fetch({}, "file:///etc/hosts").error, "builder error for url (file:///etc/hosts)");
+    EXPECT_EQ(fetch({}, "latest.json").error, "builder error for url (latest.json)");
+}
+
+// Each proxy variable, in both cases, sends the request through the proxy; NO_PROXY and the
+// no-proxy switch keep it away.
+class http_client_proxy_test : public http_client_test {
+  protected:
+    static void SetUpTestSuite() {
+        http_client_test::SetUpTestSuite();
+        proxy = std::make_unique<update_test::test_proxy>();
+    }
+    static void TearDownTestSuite() {
+        proxy.reset();
+        http_client_test::TearDownTestSuite();
+    }
+
+    bool went_through_proxy(std::string const& request_line) {
+        auto requests = proxy->requests();
+        return std::find(requests.begin() + static_cast<long>(seen), requests.end(),
+                         request_line) != requests.end();
+    }
+    void SetUp() override {
+        http_client_test::SetUp();
+        seen = proxy->requests().size();
+    }
+
+    std::size_t seen = 0;
+    static inline std::unique_ptr<update_test::test_proxy> proxy;
+};
+
+TEST_F(http_client_proxy_test, each_variable_in_either_case_is_honoured) {
+    struct row {
+        char const* variable;
+        bool secure_target;
+    };
+    row const rows[] = {
+        {"HTTP_PROXY", false}, {"http_proxy", false}, {"HTTPS_PROXY", true},
+        {"https_proxy", true}, {"ALL_PROXY", false},  {"all_proxy", true},
+    };
+    for (auto const& [variable, secure_target] : rows) {
+        SCOPED_TRACE(variable);
+        auto start = proxy->requests().size();
+        scoped_environment set(variable, proxy->url());
+        auto& server = secure_target ? *secure : *plain;
+        auto result = fetch(trusting_test_authority(), server.url("/latest.json"));
+        ASSERT_FALSE(result.error) << *result.error;
+        EXPECT_EQ(result.body, R"({"version":"1.0.1"})");
+        auto requests = proxy->requests();
+        ASSERT_GT(requests.size(), start);
+        auto expected = secure_target
+                            ? "CONNECT 127.0.0.1:" + std::to_string(server.port()) + " HTTP/1.1"
+                            : "GET " + server.url("/latest.json") + " HTTP/1.1";
+        EXPECT_EQ(requests.back(), expected);
+    }
+}
+
+TEST_F(http_client_proxy_test, no_proxy_and_the_switch_keep_requests_direct) {
+    for (auto const* variable : {"NO_PROXY", "no_proxy"}) {
+        SCOPED_TRACE(variable);
+        scoped_environment all("ALL_PROXY", proxy->url());
+        scoped_environment bypass(variable, "127.0.0.1");
+        auto result = fetch({}, plain->url("/latest.json"));
+        ASSERT_FALSE(result.error) << *result.error;
+        EXPECT_EQ(proxy->requests().size(), seen);
+    }
+    scoped_environment all("ALL_PROXY", proxy->url());
+    http_client_options off;
+    off.no_proxy = true;
+    off.proxy = proxy->url();
+    ASSERT_FALSE(fetch(off, plain->url("/latest.json")).error);
+    EXPECT_EQ(proxy->requests().size(), seen);
+}
+
+TEST_F(http_client_proxy_test, a_configured_proxy_serves_every_scheme_and_ignores_the_environment) {
+    scoped_environment bypass("NO_PROXY", "*");
+    http_client_options options = trusting_test_authority();
+    options.proxy = proxy->url();
+    ASSERT_FALSE(fetch(options, plain->url("/latest.json")).error);
+    ASSERT_FALSE(fetch(options, secure->url("/latest.json")).error);
+    EXPECT_TRUE(went_through_proxy("GET " + plain->url("/latest.json") + " HTTP/1.1"));
+    EXPECT_TRUE(
+        went_through_proxy("CONNECT 127.0.0.1:" + std::to_string(secure->port()) + " HTTP/1.1"));
+}
+
+TEST_F(http_client_proxy_test, upper_case_http_proxy_is_not_read_under_cgi) {
+    scoped_environment cgi("REQUEST_METHOD", "GET");
+    scoped_environment chosen_by_caller("HTTP_PROXY", proxy->url());
+    ASSERT_FALSE(fetch({}, plain->url("/latest.json")).error);
+    EXPECT_EQ(proxy->requests().size(), seen);
+}
+
+} // namespace

@@ -1,0 +1,134 @@
+#include <update/manifest.hpp>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using nlohmann::json;
+using solvane::update::platform_entry;
+using solvane::update::platform_map;
+using solvane::update::read_update_manifest;
+
+json entry(char const* url = "https://u.example/Solvane_1.0.1_x64-setup.exe") {
+    return json{{"url", url}, {"signature", "c2lnbmF0dXJl"}};
+}
+
+TEST(manifest, reads_a_release_with_platforms) {
+    auto manifest = json{{"version", "v1.0.1"},
+                         {"notes", "Fixes"},
+                         {"pub_date", "2024-05-01T10:00:00Z"},
+                         {"platforms", {{"windows-x86_64", entry("https://U.example/a b.exe")}}},
+                         {"url", 5}};
+    auto release = read_update_manifest(manifest);
+    ASSERT_FALSE(release.is_error()) << release.get_error().text();
+    EXPECT_EQ(release->version.to_string(), "1.0.1");
+    EXPECT_EQ(release->notes, "Fixes");
+    EXPECT_EQ(release->pub_date, "2024-05-01T10:00:00Z");
+    auto const& platforms = std::get<platform_map>(release->downloads);
+    ASSERT_EQ(platforms.size(), 1u);
+    EXPECT_EQ(platforms.at("windows-x86_64").url.text, "https://u.example/a%20b.exe");
+    EXPECT_EQ(platforms.at("windows-x86_64").signature, "c2lnbmF0dXJl");
+}
+
+TEST(manifest, reads_one_download_for_every_platform_and_the_name_alias) {
+    auto manifest = json{{"name", "vvv2.0.0-rc.1+7"},
+                         {"notes", nullptr},
+                         {"pub_date", nullptr},
+                         {"platforms", nullptr},
+                         {"url", "https://u.example/setup.exe"},
+                         {"signature", "c2ln"}};
+    auto release = read_update_manifest(manifest);
+    ASSERT_FALSE(release.is_error()) << release.get_error().text();
+    EXPECT_EQ(release->version.to_string(), "2.0.0-rc.1+7");
+    EXPECT_FALSE(release->notes);
+    EXPECT_FALSE(release->pub_date);
+    auto const& download = std::get<platform_entry>(release->downloads);
+    EXPECT_EQ(download.url.text, "https://u.example/setup.exe");
+    EXPECT_EQ(download.signature, "c2ln");
+}
+
+TEST(manifest, gives_the_readers_text_for_a_bad_manifest) {
+    struct row {
+        char const* name;
+        json manifest;
+        char const* error;
+    };
+    auto good = entry();
+    row const rows[] = {
+        {"both name and version",
+         {{"name", "1.0.1"}, {"version", "1.0.1"}, {"platforms", {{"windows-x86_64", good}}}},
+         "duplicate field `version`"},
+        {"no version", {{"platforms", {{"windows-x86_64", good}}}}, "missing field `version`"},
+        {"version a number", {{"version", 5}}, "invalid type: integer `5`, expected a string"},
+        {"version a boolean",
+         {{"version", true}},
+         "invalid type: boolean `true`, expected a string"},
+        {"version a float",
+         {{"version", 1.5}},
+         "invalid type: floating point `1.5`, expected a string"},
+        {"version null", {{"version", nullptr}}, "invalid type: null, expected a string"},
+        {"version a list",
+         {{"version", json::array({1})}},
+         "invalid type: sequence, expected a string"},
+        {"version not semver",
+         {{"version", "1.0"}},
+         "unexpected end of input while parsing minor version number"},
+        {"notes a map",
+         {{"version", "1.0.1"}, {"notes", json::object()}},
+         "invalid type: map, expected a string"},
+        {"pub_date not RFC 3339",
+         {{"version", "1.0.1"},
+          {"pub_date", "2024-13-01T00:00:00Z"},
+          {"platforms", {{"windows-x86_64", good}}}},
+         "invalid value for `pub_date`: the 'month' component is out of range"},
+        {"pub_date a number",
+         {{"version", "1.0.1"}, {"pub_date", 20240101}},
+         "invalid type: integer `20240101`, expected a string"},
+        {"no url and no platforms",
+         {{"version", "1.0.1"}, {"signature", "c2ln"}},
+         "the `url` field was not set on the updater response"},
+        {"no signature and no platforms",
+         {{"version", "1.0.1"}, {"url", "https://u.example/s.exe"}},
+         "the `signature` field was not set on the updater response"},
+        {"top-level url relative",
+         {{"version", "1.0.1"}, {"url", "s.exe"}, {"signature", "c2ln"}},
+         "invalid value for `url`: relative URL without a base"},
+        {"platforms a list",
+         {{"version", "1.0.1"}, {"platforms", json::array()}},
+         "invalid type: sequence, expected a map"},
+        {"entry for another platform lacks its signature",
+         {{"version", "1.0.1"},
+          {"platforms",
+           {{"windows-x86_64", good}, {"linux-x86_64", {{"url", "https://u.example/a"}}}}}},
+         "missing field `signature`"},
+        {"entry lacks its url",
+         {{"version", "1.0.1"}, {"platforms", {{"windows-x86_64", {{"signature", "c2ln"}}}}}},
+         "missing field `url`"},
+        {"entry url not absolute",
+         {{"version", "1.0.1"}, {"platforms", {{"windows-x86_64", entry("/setup.exe")}}}},
+         "invalid value for `url`: relative URL without a base"},
+        {"entry signature a number",
+         {{"version", "1.0.1"},
+          {"platforms", {{"windows-x86_64", {{"url", "https://u.example/a"}, {"signature", 5}}}}}},
+         "invalid type: integer `5`, expected a string"},
+        {"entry a string",
+         {{"version", "1.0.1"}, {"platforms", {{"windows-x86_64", "https://u.example/a"}}}},
+         "invalid type: string \"https://u.example/a\", expected a map"},
+        {"manifest a list", json::array(), "invalid type: sequence, expected a map"},
+    };
+    for (auto const& [name, manifest, error] : rows) {
+        SCOPED_TRACE(name);
+        auto release = read_update_manifest(manifest);
+        ASSERT_TRUE(release.is_error());
+        EXPECT_EQ(release.get_error().text(), error);
+    }
+}
+
+TEST(manifest, release_version_skips_every_leading_v) {
+    EXPECT_EQ(solvane::update::parse_release_version(json("v1.0.1"))->to_string(), "1.0.1");
+    EXPECT_EQ(solvane::update::parse_release_version(json("vv1.0.1"))->to_string(), "1.0.1");
+    EXPECT_EQ(solvane::update::parse_release_version(json("V1.0.1")).get_error().text(),
+              "unexpected character 'V' while parsing major version number");
+}
+
+} // namespace

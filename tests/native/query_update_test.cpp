@@ -1,0 +1,313 @@
+#include <update/query_update.hpp>
+
+#include <test_servers.hpp>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using nlohmann::json;
+using namespace solvane::update;
+using update_test::http_test_server;
+using update_test::route;
+
+json manifest_with(json version, json platforms) {
+    return json{{"version", std::move(version)},
+                {"notes", "Bug fixes"},
+                {"pub_date", "2024-05-01T10:00:00Z"},
+                {"platforms", std::move(platforms)}};
+}
+
+json windows_entry() {
+    return json{{"windows-x86_64",
+                 {{"url", "https://Downloads.example/Solvane_1.0.1_x64-setup.exe"},
+                  {"signature", "c2lnbmF0dXJl"}}}};
+}
+
+route answer(json const& manifest) {
+    return route{200, manifest.dump(), {{"Content-Type", "application/json"}}};
+}
+
+std::vector<std::pair<std::string, route>> manifest_routes() {
+    auto other_platform_broken = windows_entry();
+    other_platform_broken["linux-x86_64"] = {{"url", "https://downloads.example/solvane.AppImage"}};
+    return {
+        {"/none", {204, ""}},
+        {"/not-json", {200, "<html>this is not a manifest</html>"}},
+        {"/missing", {404, "not here"}},
+        {"/cut", {200, R"({"version":"1.0.1","platforms":)", {}, "cut"}},
+        {"/cut-missing", {404, "not", {}, "cut"}},
+        {"/same", answer(manifest_with("1.0.0", windows_entry()))},
+        {"/newer", answer(manifest_with("1.0.1", windows_entry()))},
+        {"/rebuilt", answer(manifest_with("1.0.0+1", windows_entry()))},
+        {"/candidate", answer(manifest_with("1.0.0-rc.1", windows_entry()))},
+        {"/with-v", answer(manifest_with("v1.0.1", windows_entry()))},
+        {"/no-windows",
+         answer(manifest_with("1.0.0", {{"linux-x86_64", windows_entry()["windows-x86_64"]}}))},
+        {"/both-names",
+         answer({{"name", "1.0.1"}, {"version", "1.0.1"}, {"platforms", windows_entry()}})},
+        {"/no-signature",
+         answer({{"version", "1.0.1"}, {"url", "https://downloads.example/s.exe"}})},
+        {"/bad-date",
+         answer(
+             {{"version", "1.0.1"}, {"pub_date", "01/05/2024"}, {"platforms", windows_entry()}})},
+        {"/other-broken", answer(manifest_with("1.0.1", other_platform_broken))},
+        {"/templated/windows/x86_64/1.0.0/unknown", {204, ""}},
+    };
+}
+
+class query_update_test : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        server = std::make_unique<http_test_server>(manifest_routes());
+        std::vector<std::pair<std::string, route>> secure_routes{
+            {"/latest.json", answer(manifest_with("1.0.1", windows_entry()))},
+            {"/to-http", {302, "", {{"Location", server->url("/newer")}}}},
+        };
+        secure = std::make_unique<http_test_server>(secure_routes, "trusted");
+    }
+    static void TearDownTestSuite() {
+        server.reset();
+        secure.reset();
+    }
+    void SetUp() override { update_test::clear_proxy_environment(); }
+
+    // The shipped settings, with plain-http endpoints allowed unless the endpoints are https.
+    static update_client client_for(std::vector<std::string> const& endpoints) {
+        updater_inputs inputs;
+        bool secure_only =
+            std::all_of(endpoints.begin(), endpoints.end(),
+                        [](auto const& endpoint) { return endpoint.starts_with("https:"); });
+        inputs.settings = {{"endpoints", endpoints},
+                           {"pubkey", "a2V5"},
+                           {"dangerousInsecureTransportProtocol", !secure_only}};
+        inputs.product_name = "Solvane";
+        inputs.current_version_text = "1.0.0";
+        inputs.start_arguments = {"/opt/solvane/solvane", "--from-test"};
+        inputs.executable_path = "/opt/solvane/solvane";
+        inputs.cleanup_before_exit = [] {};
+        auto client = build_update_client(inputs);
+        EXPECT_FALSE(client.is_error()) << client.get_error().text();
+        auto built = client.release_value();
+        built.configure_http_client = [](http_client_options& options) {
+            options.ca_file = update_test::certificates().authority();
+        };
+        return built;
+    }
+
+    static std::string refused_url() {
+        return "http://127.0.0.1:" + std::to_string(update_test::closed_port()) + "/latest.json";
+    }
+
+    static std::vector<std::string> paths_asked(std::size_t since) {
+        std::vector<std::string> paths;
+        auto requests = server->requests();
+        for (auto index = since; index < requests.size(); ++index)
+            paths.push_back(requests[index].path);
+        return paths;
+    }
+
+    static inline std::unique_ptr<http_test_server> server;
+    static inline std::unique_ptr<http_test_server> secure;
+};
+
+TEST_F(query_update_test, one_endpoint_gives_none_an_update_or_the_right_error) {
+    struct row {
+        char const* path;
+        std::optional<std::string> release_version;
+        std::optional<std::string> error;
+    };
+    row const rows[] = {
+        {"/none", {}, {}},
+        {"/same", {}, {}},
+        {"/candidate", {}, {}},
+        {"/newer", "1.0.1", {}},
+        {"/rebuilt", "1.0.0+1", {}},
+        {"/with-v", "1.0.1", {}},
+        {"/not-json", {}, "error decoding response body"},
+        {"/cut", {}, "error decoding response body"},
+        {"/missing", {}, "Could not fetch a valid release JSON from the remote"},
+        {"/cut-missing", {}, "Could not fetch a valid release JSON from the remote"},
+        {"/no-windows",
+         {},
+         "None of the fallback platforms `[\"windows-x86_64\"]` were found in the response "
+         "`platforms` object"},
+        {"/both-names", {}, "duplicate field `version`"},
+        {"/no-signature", {}, "the `signature` field was not set on the updater response"},
+        {"/bad-date", {}, "invalid value for `pub_date`: the 'year' component could not be parsed"},
+        {"/other-broken", {}, "missing field `signature`"},
+    };
+    for (auto const& [path, release_version, error] : rows) {
+        SCOPED_TRACE(path);
+        auto found = query_update(client_for({server->url(path)}));
+        if (error) {
+            ASSERT_TRUE(found.is_error());
+            EXPECT_EQ(found.get_error().text(), *error);
+            continue;
+        }
+        ASSERT_FALSE(found.is_error()) << found.get_error().text();
+        ASSERT_EQ(found.value().has_value(), release_version.has_value());
+        if (release_version) {
+            EXPECT_EQ(found.value()->release_version_text, *release_version);
+        }
+    }
+    auto refused = refused_url();
+    auto found = query_update(client_for({refused}));
+    ASSERT_TRUE(found.is_error());
+    EXPECT_EQ(found.get_error().text(), "error sending request for url (" + refused + ")");
+}
+
+TEST_F(query_update_test, a_newer_release_carries_what_the_install_step_needs) {
+    auto client = client_for({secure->url("/latest.json")});
+    client.headers = {{"X-Channel", "stable"}};
+    bool cleaned = false;
+    client.cleanup_before_exit = [&cleaned] { cleaned = true; };
+    auto found = query_update(client);
+    ASSERT_FALSE(found.is_error()) << found.get_error().text();
+    ASSERT_TRUE(found.value());
+    auto& update = *found.value();
+    EXPECT_EQ(update.current_version_text, "1.0.0");
+    EXPECT_EQ(update.release_version_text, "1.0.1");
+    EXPECT_EQ(update.release_date, "2024-05-01T10:00:00Z");
+    EXPECT_EQ(update.release_notes, "Bug fixes");
+    EXPECT_EQ(update.target, "windows");
+    EXPECT_EQ(update.download_url, "https://downloads.example/Solvane_1.0.1_x64-setup.exe");
+    EXPECT_EQ(update.signature, "c2lnbmF0dXJl");
+    EXPECT_EQ(update.raw_manifest, manifest_with("1.0.1", windows_entry()));
+    EXPECT_EQ(update.product_name, "Solvane");
+    ASSERT_EQ(update.request_headers.size(), 1u);
+    EXPECT_EQ(update.request_headers[0].name, "X-Channel");
+    EXPECT_EQ(update.public_key, "a2V5");
+    EXPECT_FALSE(update.accept_invalid_certs);
+    EXPECT_FALSE(update.accept_invalid_hostnames);
+    EXPECT_EQ(update.mode, install_mode::passive);
+    EXPECT_TRUE(update.installer_arguments.empty());
+    EXPECT_EQ(update.start_arguments,
+              (std::vector<std::string>{"/opt/solvane/solvane", "--from-test"}));
+    ASSERT_TRUE(update.cleanup_before_exit);
+    update.cleanup_before_exit();
+    EXPECT_TRUE(cleaned);
+    EXPECT_TRUE(update.configure_http_client);
+
+    auto request = secure->requests().back();
+    EXPECT_EQ(request.header("Accept"), "application/json");
+    EXPECT_EQ(request.header("X-Channel"), "stable");
+    EXPECT_EQ(request.header("User-Agent"), std::string(updater_user_agent));
+}
+
+TEST_F(query_update_test, the_clients_own_accept_header_is_kept) {
+    auto client = client_for({server->url("/none")});
+    client.headers = {{"accept", "application/vnd.solvane+json"}};
+    auto found = query_update(client);
+    ASSERT_FALSE(found.is_error()) << found.get_error().text();
+    auto request = server->requests().back();
+    EXPECT_EQ(request.header("Accept"), "application/vnd.solvane+json");
+    EXPECT_EQ(std::count_if(request.headers.begin(), request.headers.end(),
+                            [](auto const& header) {
+                                return strcasecmp(header.first.c_str(), "accept") == 0;
+                            }),
+              1);
+}
+
+TEST_F(query_update_test, endpoints_are_tried_in_order_until_one_answers) {
+    struct row {
+        char const* name;
+        std::vector<std::string> endpoints;
+        std::vector<std::string> asked;
+        std::optional<std::string> release_version;
+        std::optional<std::string> error;
+    };
+    auto refused = refused_url();
+    auto refused_again = refused_url();
+    row const rows[] = {
+        {"a failed connection, then a manifest",
+         {refused, server->url("/newer")},
+         {"/newer"},
+         "1.0.1",
+         {}},
+        {"a bad manifest, then a manifest",
+         {server->url("/both-names"), server->url("/newer")},
+         {"/both-names", "/newer"},
+         "1.0.1",
+         {}},
+        {"a status that is not counted keeps the remembered error",
+         {server->url("/both-names"), server->url("/missing")},
+         {"/both-names", "/missing"},
+         {},
+         "duplicate field `version`"},
+        {"the last remembered error wins",
+         {server->url("/both-names"), refused_again},
+         {"/both-names"},
+         {},
+         "error sending request for url (" + refused_again + ")"},
+        {"a body that is not JSON ends the check",
+         {server->url("/not-json"), server->url("/newer")},
+         {"/not-json"},
+         {},
+         "error decoding response body"},
+        {"204 ends the check whatever was remembered",
+         {refused, server->url("/none"), server->url("/newer")},
+         {"/none"},
+         {},
+         {}},
+        {"a found manifest ends the search",
+         {server->url("/same"), server->url("/newer")},
+         {"/same"},
+         {},
+         {}},
+    };
+    for (auto const& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto since = server->requests().size();
+        auto found = query_update(client_for(row.endpoints));
+        EXPECT_EQ(paths_asked(since), row.asked);
+        if (row.error) {
+            ASSERT_TRUE(found.is_error());
+            EXPECT_EQ(found.get_error().text(), *row.error);
+            continue;
+        }
+        ASSERT_FALSE(found.is_error()) << found.get_error().text();
+        ASSERT_EQ(found.value().has_value(), row.release_version.has_value());
+        if (row.release_version) {
+            EXPECT_EQ(found.value()->release_version_text, *row.release_version);
+        }
+    }
+}
+
+TEST_F(query_update_test, placeholders_are_filled_before_the_request) {
+    auto since = server->requests().size();
+    auto found = query_update(client_for({server->url(
+        "/templated/{{target}}/%7B%7Barch%7D%7D/{{current_version}}/{{bundle_type}}")}));
+    ASSERT_FALSE(found.is_error()) << found.get_error().text();
+    EXPECT_EQ(paths_asked(since),
+              (std::vector<std::string>{"/templated/windows/x86_64/1.0.0/unknown"}));
+}
+
+TEST_F(query_update_test, a_url_or_client_that_cannot_be_made_ends_the_check_at_once) {
+    auto client = client_for({server->url("/newer")});
+    client.endpoints.insert(client.endpoints.begin(),
+                            absolute_url{"http://{{target}}/latest.json", "http"});
+    client.target = "bad host";
+    auto since = server->requests().size();
+    auto found = query_update(client);
+    ASSERT_TRUE(found.is_error());
+    EXPECT_EQ(found.get_error().text(), "invalid domain character");
+    EXPECT_TRUE(paths_asked(since).empty());
+
+    auto proxied = client_for({server->url("/newer")});
+    proxied.proxy = "ftp://127.0.0.1:21";
+    found = query_update(proxied);
+    ASSERT_TRUE(found.is_error());
+    EXPECT_EQ(found.get_error().text(), "builder error");
+}
+
+TEST_F(query_update_test, an_https_endpoint_may_not_be_redirected_to_http) {
+    auto url = secure->url("/to-http");
+    auto found = query_update(client_for({url}));
+    ASSERT_TRUE(found.is_error());
+    EXPECT_EQ(found.get_error().text(), "error following redirect for url (" + url + ")");
+}
+
+} // namespace
