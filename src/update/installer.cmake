@@ -2,7 +2,10 @@
 target_sources(solvane_update PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/archive_entry_path.cpp
     ${CMAKE_CURRENT_LIST_DIR}/base64.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/content_length.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/download_installer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/file_descriptor.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/install_update.cpp
     ${CMAKE_CURRENT_LIST_DIR}/installer_archive.cpp
     ${CMAKE_CURRENT_LIST_DIR}/installer_argument_escaping.cpp
     ${CMAKE_CURRENT_LIST_DIR}/installer_file_writer.cpp
