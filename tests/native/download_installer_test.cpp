@@ -21,6 +21,7 @@ using update_test::http_test_server;
 using update_test::route;
 using update_test_tools::minisign_key_pair;
 using update_test_tools::to_bytes;
+using update_test_tools::update_folders;
 
 std::string const installer_text = "MZ" + std::string(70000, 'i') + " end";
 
@@ -61,14 +62,6 @@ class recording_launcher final : public installer_launcher {
     void exit(int status) override { events.push_back("exit " + std::to_string(status)); }
     std::vector<std::string> events;
 };
-
-std::set<fs::path> update_folders() {
-    std::set<fs::path> folders;
-    for (auto const& entry : fs::directory_iterator(fs::temp_directory_path()))
-        if (entry.path().filename().string().starts_with("Solvane-"))
-            folders.insert(entry.path());
-    return folders;
-}
 
 std::string base64_of(std::string const& text) {
     return update_test_tools::encode_base64(text);

@@ -24,6 +24,7 @@ using solvane::update::verify_and_launch_installer;
 using update_test_tools::minisign_key_pair;
 using update_test_tools::read_text_file;
 using update_test_tools::to_bytes;
+using update_test_tools::update_folders;
 
 // Records what would have been started and the exit, in the order they came.
 class recording_launcher final : public installer_launcher {
@@ -45,14 +46,6 @@ class recording_launcher final : public installer_launcher {
   private:
     std::vector<std::string>& m_events;
 };
-
-std::set<fs::path> update_folders() {
-    std::set<fs::path> folders;
-    for (auto const& entry : fs::directory_iterator(fs::temp_directory_path()))
-        if (entry.path().filename().string().starts_with("Solvane-"))
-            folders.insert(entry.path());
-    return folders;
-}
 
 class scoped_system_root {
   public:

@@ -25,6 +25,15 @@ std::filesystem::path make_temporary_folder(std::string const& prefix) {
     return pattern;
 }
 
+std::set<std::filesystem::path> update_folders() {
+    std::set<std::filesystem::path> folders;
+    for (auto const& entry :
+         std::filesystem::directory_iterator(std::filesystem::temp_directory_path()))
+        if (entry.path().filename().string().starts_with("Solvane-"))
+            folders.insert(entry.path());
+    return folders;
+}
+
 int run_program(std::vector<std::string> const& arguments) {
     std::vector<std::string> copies = arguments;
     std::vector<char*> pointers;

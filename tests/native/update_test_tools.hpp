@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -17,6 +18,9 @@ namespace update_test_tools {
 [[nodiscard]] std::filesystem::path make_temporary_folder(std::string const& prefix);
 
 // Runs the program with the arguments and returns its exit status; standard input is empty.
+// The update folders ("Solvane-" ...) in the test's temporary folder.
+[[nodiscard]] std::set<std::filesystem::path> update_folders();
+
 [[nodiscard]] int run_program(std::vector<std::string> const& arguments);
 
 [[nodiscard]] std::string encode_base64(std::span<std::uint8_t const> bytes);
