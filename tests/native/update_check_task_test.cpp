@@ -1,6 +1,8 @@
 #include "config/updater_settings.hpp"
 #include "memory_app.hpp"
+#include "fake_opener.hpp"
 #include "test_servers.hpp"
+#include "update_test_tools.hpp"
 
 #include <gtest/gtest.h>
 
@@ -57,11 +59,12 @@ private:
     int m_saved;
 };
 
-memory_app::options updates_from(std::string const& url) {
+memory_app::options updates_from(std::string const& url,
+                                 std::string public_key = std::string(solvane::update_public_key)) {
     memory_app::options options;
-    options.adjust_context = [url](shell::app_context& context) {
+    options.adjust_context = [url, public_key](shell::app_context& context) {
         context.config.plugins["updater"] = {{"endpoints", {url}},
-                                             {"pubkey", std::string(solvane::update_public_key)},
+                                             {"pubkey", public_key},
                                              {"dangerousInsecureTransportProtocol", true}};
     };
     return options;
@@ -106,6 +109,58 @@ TEST(update_check_task, the_card_stays_responsive_while_a_check_waits_on_a_silen
 
     server.reset();
     EXPECT_EQ(errors.wait_for_lines(1), "Failed to check for updates: error sending request for url (" + url + ")\n");
+}
+
+std::string release_manifest(std::string const& version, std::string const& url, std::string const& signature) {
+    return nlohmann::json{{"version", version},
+                          {"platforms", {{"windows-x86_64", {{"url", url}, {"signature", signature}}}}}}
+        .dump();
+}
+
+TEST(update_check_task, a_newer_signed_release_is_fetched_checked_and_started_and_the_program_ends_with_0) {
+    update_test_tools::minisign_key_pair keys;
+    std::string const installer = "MZ this stands in for an installer";
+    auto signature = keys.sign(update_test_tools::to_bytes(installer));
+    std::vector<std::pair<std::string, update_test::route>> routes{{"/installer.exe", update_test::route(200, installer)}};
+    // The manifest names the installer on the same server, whose port is known only once it runs.
+    update_test::http_test_server files(routes);
+    update_test::http_test_server manifest(
+        {{"/latest.json", update_test::route(200, release_manifest("1.0.1", files.url("/installer.exe"), signature))}});
+    fake_opener opener;
+    EXPECT_EXIT(
+        {
+            ::setenv("PATH", opener.path_variable().c_str(), 1);
+            memory_app app(updates_from(manifest.url("/latest.json"), keys.public_key_setting()));
+            app.backend().choose_menu_entry("check_updates");
+            std::this_thread::sleep_for(std::chrono::seconds(30));
+        },
+        ::testing::ExitedWithCode(0), "");
+    auto record = opener.wait_for_record();
+    ASSERT_TRUE(record.has_value());
+    std::istringstream lines(*record);
+    std::string count, file;
+    std::getline(lines, count);
+    std::getline(lines, file);
+    EXPECT_EQ(count, "1");
+    EXPECT_EQ(std::filesystem::path(file).filename(), "Solvane-1.0.1-installer.exe");
+    EXPECT_EQ(update_test_tools::read_text_file(file), installer);
+}
+
+TEST(update_check_task, a_failed_download_is_reported_after_the_installing_line_and_the_card_goes_on) {
+    update_test_tools::minisign_key_pair keys;
+    update_test::http_test_server files({{"/missing.exe", update_test::route(404, "gone")}});
+    auto download = files.url("/missing.exe");
+    update_test::http_test_server manifest(
+        {{"/latest.json", update_test::route(200, release_manifest("v1.0.0+1", download, "c2lnbmF0dXJl"))}});
+    stream_capture output(STDOUT_FILENO);
+    stream_capture errors(STDERR_FILENO);
+    memory_app app(updates_from(manifest.url("/latest.json"), keys.public_key_setting()));
+    app.backend().choose_menu_entry("check_updates");
+    EXPECT_EQ(errors.wait_for_lines(1),
+              "Failed to install update: `Download request failed with status: 404 Not Found`\n");
+    EXPECT_EQ(output.text(), "Installing Solvane update 1.0.0+1 from " + download + "\n");
+    EXPECT_TRUE(app.window().visible);
+    EXPECT_FALSE(app.exit_status(std::chrono::milliseconds(50)).has_value());
 }
 
 } // namespace

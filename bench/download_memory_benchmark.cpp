@@ -1,0 +1,79 @@
+// Peak memory of downloading a 200 MB installer from a loopback server, against the file's size.
+// "peak_over_size" near 1 means the download holds one copy of the file and no second one; the
+// run without Content-Length shows what a buffer that has to grow costs instead.
+#include <update/download_installer.hpp>
+
+#include "raw_http_server.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <string>
+
+namespace {
+
+constexpr std::size_t installer_size = 200u * 1000 * 1000;
+
+// Kilobytes of one line of /proc/self/status.
+long status_kilobytes(std::string const& field) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with(field + ":"))
+            return std::stol(line.substr(field.size() + 1));
+    return -1;
+}
+
+// Makes the kernel count the peak of resident memory from now on.
+void reset_peak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+void serve_installer(int socket, bool announce_length) {
+    std::string head = "HTTP/1.1 200 OK\r\nConnection: close\r\n";
+    if (announce_length)
+        head += "Content-Length: " + std::to_string(installer_size) + "\r\n";
+    raw_http_server::send_all(socket, head + "\r\n");
+    std::string piece(1 << 20, 'x');
+    piece[0] = 'M';
+    for (std::size_t sent = 0; sent < installer_size; sent += piece.size()) {
+        auto length = std::min(piece.size(), installer_size - sent);
+        if (!raw_http_server::send_all(socket, std::string_view(piece).substr(0, length)))
+            return;
+        piece[0] = 'x';
+    }
+}
+
+void download_200_mb_installer(benchmark::State& state) {
+    bool announce_length = state.range(0) != 0;
+    raw_http_server server([announce_length](int socket, std::string const&) {
+        serve_installer(socket, announce_length);
+    });
+    solvane::update::available_update update;
+    update.download_url = server.url("/installer.exe");
+    update.no_proxy = true;
+    double worst = 0;
+    for (auto _ : state) {
+        reset_peak();
+        long before = status_kilobytes("VmRSS");
+        auto bytes = solvane::update::download_installer(update, nullptr, nullptr);
+        long peak = status_kilobytes("VmHWM");
+        if (bytes.is_error() || bytes.value().size() != installer_size) {
+            state.SkipWithError("the download failed");
+            break;
+        }
+        worst = std::max(worst, static_cast<double>(peak - before) * 1024 / installer_size);
+    }
+    state.counters["peak_over_size"] = worst;
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * installer_size));
+}
+
+BENCHMARK(download_200_mb_installer)
+    ->ArgName("content_length")
+    ->Arg(1)
+    ->Arg(0)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

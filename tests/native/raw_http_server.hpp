@@ -1,0 +1,36 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+
+// A loopback HTTP server that writes whatever bytes the test's responder writes, for answers the
+// ordinary test server never gives: a body ended by closing the connection, odd Content-Length
+// texts, a body generated as it is sent. It answers one connection at a time and stops with the
+// object; every wait has a time-out.
+class raw_http_server {
+  public:
+    // Gets the connected socket and the request's path, writes the answer; the connection is
+    // closed afterwards.
+    using responder = std::function<void(int socket, std::string const& path)>;
+
+    explicit raw_http_server(responder respond);
+    raw_http_server(raw_http_server const&) = delete;
+    raw_http_server& operator=(raw_http_server const&) = delete;
+    ~raw_http_server();
+
+    [[nodiscard]] std::string url(std::string const& path) const;
+
+    // Writes all of the text; false when the peer went away.
+    static bool send_all(int socket, std::string_view text);
+
+  private:
+    void serve();
+
+    responder m_respond;
+    int m_listener = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stopping{false};
+    std::thread m_thread;
+};
