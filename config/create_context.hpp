@@ -11,7 +11,7 @@ namespace solvane {
 
 // The same with the product version given, so that a version that does not parse can be shown to
 // fail the construction.
-[[nodiscard]] shell::result<shell::app_context> create_context_with_version(shell::brotli_asset_table assets,
-                                                                            std::string_view version);
+[[nodiscard]] shell::result<shell::app_context>
+create_context_with_version(shell::brotli_asset_table assets, std::string_view version);
 
 } // namespace solvane

@@ -10,7 +10,8 @@ inline constexpr std::string_view update_endpoint = "https://updates.kestrovin.c
 
 // The public half of the release signing key, as base64 of the minisign public-key text.
 inline constexpr std::string_view update_public_key =
-    "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgNjNBNERGMTM2NURCMkM0QwpSV1JNTE50bEU5K2tZNlJB"
+    "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgNjNBNERGMTM2NURCMkM0QwpSV1JNTE50bEU5K2tZNl"
+    "JB"
     "L2hPbUZYSFVJc1M2ZG1ZWXk5SEFRcVlld0sxL3JjMDNsVFlzRUdRSgo=";
 
 // The update component's settings: exactly `endpoints` and `pubkey`.

@@ -32,7 +32,8 @@ void* context_closure(void* argument) {
 
 } // namespace
 
-context_thread_outcome build_context_on_thread(shell::brotli_asset_table assets, context_builder builder,
+context_thread_outcome build_context_on_thread(shell::brotli_asset_table assets,
+                                               context_builder builder,
                                                thread_creator create_thread) {
     thread_state state{std::move(assets), std::move(builder), std::nullopt};
     pthread_attr_t attributes;
@@ -42,7 +43,8 @@ context_thread_outcome build_context_on_thread(shell::brotli_asset_table assets,
     auto failure = create_thread(&thread, &attributes, context_closure, &state);
     ::pthread_attr_destroy(&attributes);
     if (failure != 0)
-        return {fmt::format("Os {{ code: {}, message: \"{}\" }}", failure, std::strerror(failure)), std::nullopt};
+        return {fmt::format("Os {{ code: {}, message: \"{}\" }}", failure, std::strerror(failure)),
+                std::nullopt};
     ::pthread_join(thread, nullptr);
     return {std::nullopt, std::move(state.context)};
 }

@@ -16,7 +16,8 @@ inline constexpr char const* context_thread_name = "context-builder";
 
 using context_builder = std::function<shell::result<shell::app_context>(shell::brotli_asset_table)>;
 // pthread_create's shape, so that a test can make thread creation fail.
-using thread_creator = std::function<int(pthread_t*, pthread_attr_t const*, void* (*)(void*), void*)>;
+using thread_creator =
+    std::function<int(pthread_t*, pthread_attr_t const*, void* (*)(void*), void*)>;
 
 struct context_thread_outcome {
     // Set when the thread could not be created: the operating-system error in its debug form.
@@ -26,8 +27,8 @@ struct context_thread_outcome {
 };
 
 // Builds the context on a thread of its own with an 8 MiB stack and waits for it.
-[[nodiscard]] context_thread_outcome build_context_on_thread(shell::brotli_asset_table assets,
-                                                             context_builder builder,
-                                                             thread_creator create_thread = pthread_create);
+[[nodiscard]] context_thread_outcome
+build_context_on_thread(shell::brotli_asset_table assets, context_builder builder,
+                        thread_creator create_thread = pthread_create);
 
 } // namespace solvane

@@ -8,7 +8,13 @@ namespace solvane {
 
 namespace {
 
-enum class page_command { start_drag, set_height, close_window, resize_window, toggle_always_on_top };
+enum class page_command {
+    start_drag,
+    set_height,
+    close_window,
+    resize_window,
+    toggle_always_on_top
+};
 
 // Only four lengths can match, so most names are declined without a single comparison.
 std::optional<page_command> match_command(std::string_view name) {
@@ -54,7 +60,8 @@ shell::result<void> carry_out(page_command command, shell::command_request const
         return window.request_close();
     case page_command::resize_window: {
         auto concise = TRY(request.read_bool("isConcise"));
-        return window.set_logical_size(concise ? shell::logical_size{320.0, 200.0} : shell::logical_size{350.0, 420.0});
+        return window.set_logical_size(concise ? shell::logical_size{320.0, 200.0}
+                                               : shell::logical_size{350.0, 420.0});
     }
     case page_command::set_height: {
         auto height = TRY(request.read_number("height"));
@@ -82,6 +89,8 @@ bool dispatch_command(shell::command_request request) {
     return true;
 }
 
-bool dispatch_command_once(shell::command_request request) { return dispatch_command(std::move(request)); }
+bool dispatch_command_once(shell::command_request request) {
+    return dispatch_command(std::move(request));
+}
 
 } // namespace solvane

@@ -15,13 +15,19 @@ namespace solvane {
 
 startup_parts default_startup_parts() {
     startup_parts parts;
-    parts.build_context = [](shell::brotli_asset_table assets) { return create_context(std::move(assets)); };
+    parts.build_context = [](shell::brotli_asset_table assets) {
+        return create_context(std::move(assets));
+    };
     return parts;
 }
 
-void program_entry() { run(); }
+void program_entry() {
+    run();
+}
 
-void run() { run_with(default_startup_parts()); }
+void run() {
+    run_with(default_startup_parts());
+}
 
 void run_with(startup_parts parts) {
     shell::builder builder;
@@ -30,9 +36,11 @@ void run_with(startup_parts parts) {
     builder.invoke_handler(dispatch_command_once);
 
     auto assets = build_asset_table();
-    auto outcome = build_context_on_thread(std::move(assets), parts.build_context, parts.create_thread);
+    auto outcome =
+        build_context_on_thread(std::move(assets), parts.build_context, parts.create_thread);
     if (outcome.creation_error)
-        shell::fatal_error(fmt::format("unable to create thread with 8MiB stack: {}", *outcome.creation_error));
+        shell::fatal_error(
+            fmt::format("unable to create thread with 8MiB stack: {}", *outcome.creation_error));
     if (!outcome.context) {
         (void)shell::print_error_line(context_failure_message);
         shell::exit_process(101);

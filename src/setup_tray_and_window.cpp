@@ -33,7 +33,8 @@ void place_main_window(shell::app_handle const& app) {
 shell::result<void> setup_tray_and_window(shell::app_handle const& app) {
     auto quit = TRY(shell::new_menu_entry(app, "quit", "Quit", true, std::nullopt));
     auto show = TRY(shell::new_menu_entry(app, "show", "Show/Hide Widget", true, std::nullopt));
-    auto check_updates = TRY(shell::new_menu_entry(app, "check_updates", "Check for Updates", true, std::nullopt));
+    auto check_updates =
+        TRY(shell::new_menu_entry(app, "check_updates", "Check for Updates", true, std::nullopt));
     auto menu = TRY(shell::new_tray_menu(app, {show, check_updates, quit}));
 
     auto const& icon = app.context().default_window_icon;

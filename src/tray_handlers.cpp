@@ -41,10 +41,13 @@ void handle_tray_menu(shell::app_handle const& app, shell::menu_event const& eve
         toggle_main_window(app);
 }
 
-void handle_tray_menu_once(shell::app_handle const& app, shell::menu_event event) { handle_tray_menu(app, event); }
+void handle_tray_menu_once(shell::app_handle const& app, shell::menu_event event) {
+    handle_tray_menu(app, event);
+}
 
 void handle_tray_click(shell::tray_icon const& tray, shell::tray_icon_event const& event) {
-    if (event.kind == shell::tray_icon_event::kind::click && event.button == shell::mouse_button::left &&
+    if (event.kind == shell::tray_icon_event::kind::click &&
+        event.button == shell::mouse_button::left &&
         event.button_state == shell::mouse_button_state::up)
         toggle_main_window(tray.app());
 }

@@ -18,7 +18,8 @@ namespace shell {
 namespace {
 
 std::string random_invoke_key() {
-    static constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static constexpr std::string_view alphabet =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     std::random_device source;
     std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
     std::string key;
@@ -27,7 +28,9 @@ std::string random_invoke_key() {
     return key;
 }
 
-std::string setup_failure(std::string_view text) { return fmt::format("Failed to setup app: {}", text); }
+std::string setup_failure(std::string_view text) {
+    return fmt::format("Failed to setup app: {}", text);
+}
 
 } // namespace
 
@@ -74,7 +77,8 @@ void app_handle::restart_app() const {
 }
 
 task_handle app_handle::spawn_detached(std::function<void()> task) const {
-    std::call_once(m_core->tasks_once, [this] { m_core->tasks = std::make_unique<task_runtime>(); });
+    std::call_once(m_core->tasks_once,
+                   [this] { m_core->tasks = std::make_unique<task_runtime>(); });
     return m_core->tasks->spawn_detached(std::move(task));
 }
 
@@ -98,9 +102,13 @@ void app_handle::cleanup_before_exit() const {
     });
 }
 
-std::vector<std::string> const& app_handle::start_arguments() const { return m_core->start_arguments; }
+std::vector<std::string> const& app_handle::start_arguments() const {
+    return m_core->start_arguments;
+}
 
-app_context const& app_handle::context() const { return m_core->context; }
+app_context const& app_handle::context() const {
+    return m_core->context;
+}
 
 void app_handle::store_state(std::type_index type, std::any state) const {
     std::lock_guard lock(m_core->state_mutex);
@@ -129,7 +137,8 @@ void app_core::create_configured_windows() {
         auto assets = context.assets;
         setup.serve_asset = [assets](std::string const& path) {
             auto response = serve_asset_request(*assets, path);
-            return served_asset{response.status, std::move(response.content_type), std::move(response.body)};
+            return served_asset{response.status, std::move(response.content_type),
+                                std::move(response.body)};
         };
         // The backend keeps these for the window's life; a weak reference keeps the core free of
         // a cycle through its own backend.
@@ -243,7 +252,9 @@ int app::run_return(run_event_handler handler) {
     return status;
 }
 
-void app::run(run_event_handler handler) { exit_process(run_return(std::move(handler))); }
+void app::run(run_event_handler handler) {
+    exit_process(run_return(std::move(handler)));
+}
 
 // builder
 
@@ -288,7 +299,8 @@ result<app> builder::build(app_context context, std::unique_ptr<backend> platfor
     for (auto const& plugin : core->plugins) {
         auto const& settings = core->context.config.plugins;
         auto found = settings.find(plugin->name());
-        auto initialized = plugin->initialize(handle, found == settings.end() ? nlohmann::json::object() : found->second);
+        auto initialized = plugin->initialize(
+            handle, found == settings.end() ? nlohmann::json::object() : found->second);
         if (initialized.is_error())
             return error(fmt::format("PluginInitialization(\"{}\", \"{}\")", plugin->name(),
                                      initialized.get_error().text()));

@@ -33,7 +33,8 @@ std::optional<parsed_message> parse_message(std::string const& body) {
     auto name = json.find("cmd");
     if (key == json.end() || !key->is_string() || name == json.end() || !name->is_string())
         return std::nullopt;
-    parsed_message message{key->get<std::string>(), name->get<std::string>(), nlohmann::json::object()};
+    parsed_message message{key->get<std::string>(), name->get<std::string>(),
+                           nlohmann::json::object()};
     if (auto bytes = json.find("bytes"); bytes != json.end()) {
         if (!bytes->is_array())
             return std::nullopt;
@@ -56,8 +57,8 @@ void handle_page_message(app_core& core, std::string const& window_label, page_m
     auto parsed = parse_message(message.body);
     if (!parsed || parsed->key != core.invoke_key) {
         // Not from our invoke channel: another frame or a forged message. No answer at all.
-        (void)print_error_line(fmt::format("shell: dropped a command request from {} without the invoke key",
-                                           message.origin));
+        (void)print_error_line(fmt::format(
+            "shell: dropped a command request from {} without the invoke key", message.origin));
         return;
     }
     auto send = message.reply;
@@ -65,7 +66,8 @@ void handle_page_message(app_core& core, std::string const& window_label, page_m
         if (send)
             send(!reply.rejected, std::move(reply.value));
     });
-    auto route = route_command(*core.context.authority, parsed->name, window_label, window_label, message.origin);
+    auto route = route_command(*core.context.authority, parsed->name, window_label, window_label,
+                               message.origin);
     switch (route.kind) {
     case route_kind::refused:
         channel->answer(command_reply::failure(route.refusal_text));
@@ -88,7 +90,8 @@ void handle_page_message(app_core& core, std::string const& window_label, page_m
     if (!window)
         return;
     auto name = parsed->name;
-    bool handled = core.handler && core.handler(command_request(name, std::move(parsed->arguments), *window, channel));
+    bool handled = core.handler && core.handler(command_request(name, std::move(parsed->arguments),
+                                                                *window, channel));
     if (!handled && !channel->answered())
         channel->answer(command_reply::failure(fmt::format("Command {} not found", name)));
 }

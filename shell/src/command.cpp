@@ -17,8 +17,9 @@ void reply_channel::answer(command_reply reply) {
 result<nlohmann::json const*> command_request::argument(std::string const& key) const {
     auto prefix = fmt::format("invalid args `{}` for command `{}`: ", key, m_name);
     if (std::holds_alternative<std::vector<std::uint8_t>>(m_arguments))
-        return error(fmt::format("{}command {} expected a value for key {} but the IPC call used a bytes payload",
-                                 prefix, m_name, key));
+        return error(fmt::format(
+            "{}command {} expected a value for key {} but the IPC call used a bytes payload",
+            prefix, m_name, key));
     auto const& object = std::get<nlohmann::json>(m_arguments);
     if (!object.is_object() || !object.contains(key))
         return error(fmt::format("{}command {} missing required key {}", prefix, m_name, key));

@@ -15,16 +15,22 @@ thread_local bool t_is_main = false;
 
 } // namespace
 
-void set_current_thread_name(std::string name) { t_thread_name = std::move(name); }
+void set_current_thread_name(std::string name) {
+    t_thread_name = std::move(name);
+}
 
-std::string const& current_thread_name() { return t_thread_name; }
+std::string const& current_thread_name() {
+    return t_thread_name;
+}
 
 void mark_current_thread_as_main() {
     t_is_main = true;
     t_thread_name = "main";
 }
 
-bool is_main_thread() { return t_is_main; }
+bool is_main_thread() {
+    return t_is_main;
+}
 
 std::string format_failure_report(std::string_view message, std::source_location location) {
     return fmt::format("thread '{}' failed at {}:{}:{}:\n{}", current_thread_name(),

@@ -17,7 +17,8 @@ std::string describe_json_value(nlohmann::json const& value) {
         return fmt::format("floating point `{}`", value.dump());
     case nlohmann::json::value_t::string:
         // Replacing bad UTF-8 keeps the writer from throwing on a text it did not make.
-        return fmt::format("string {}", value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+        return fmt::format("string {}",
+                           value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     case nlohmann::json::value_t::array:
         return "sequence";
     case nlohmann::json::value_t::object:

@@ -31,8 +31,8 @@ result<void> write_line(int descriptor, std::string_view text) {
             // error, the line simply goes nowhere.
             if (errno == EBADF)
                 return ok();
-            return error(std::string("failed printing to ") + (descriptor == 1 ? "stdout" : "stderr") +
-                         ": " + std::strerror(errno));
+            return error(std::string("failed printing to ") +
+                         (descriptor == 1 ? "stdout" : "stderr") + ": " + std::strerror(errno));
         }
         written += static_cast<std::size_t>(count);
     }
@@ -46,6 +46,8 @@ result<void> print_line(std::string_view text) {
     return write_line(STDOUT_FILENO, text);
 }
 
-result<void> print_error_line(std::string_view text) { return write_line(STDERR_FILENO, text); }
+result<void> print_error_line(std::string_view text) {
+    return write_line(STDERR_FILENO, text);
+}
 
 } // namespace shell

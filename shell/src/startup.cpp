@@ -39,6 +39,8 @@ result<std::filesystem::path> current_executable() {
     return *g_executable;
 }
 
-std::vector<std::string> const& process_arguments() { return g_arguments; }
+std::vector<std::string> const& process_arguments() {
+    return g_arguments;
+}
 
 } // namespace shell

@@ -35,7 +35,8 @@ task_handle task_runtime::spawn_detached(std::function<void()> task) {
             } catch (invariant_failure const&) {
                 // Already reported where it was met; only this task ends.
             } catch (std::exception const& failure) {
-                (void)print_error_line(format_failure_report(failure.what(), std::source_location::current()));
+                (void)print_error_line(
+                    format_failure_report(failure.what(), std::source_location::current()));
             }
             done->set_value();
         });

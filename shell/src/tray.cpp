@@ -12,8 +12,8 @@ std::atomic<unsigned> g_tray_counter{0};
 
 } // namespace
 
-result<menu_entry> new_menu_entry(app_handle const& app, std::string id, std::string text, bool enabled,
-                                  std::optional<std::string> accelerator) {
+result<menu_entry> new_menu_entry(app_handle const& app, std::string id, std::string text,
+                                  bool enabled, std::optional<std::string> accelerator) {
     menu_entry entry{std::move(id), std::move(text), enabled, std::move(accelerator)};
     TRY(app.core().platform->create_menu_entry(entry));
     return entry;
@@ -24,7 +24,9 @@ result<tray_menu> new_tray_menu(app_handle const& app, std::vector<menu_entry> e
     return tray_menu{std::move(entries)};
 }
 
-tray_builder::tray_builder() { m_spec.id = fmt::format("{}-{}", ::getpid(), g_tray_counter++); }
+tray_builder::tray_builder() {
+    m_spec.id = fmt::format("{}-{}", ::getpid(), g_tray_counter++);
+}
 
 tray_builder& tray_builder::with_tray_icon(icon_image icon) {
     m_spec.icon_rgba.assign(icon.rgba.begin(), icon.rgba.end());

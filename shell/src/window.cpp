@@ -8,8 +8,12 @@ namespace shell {
 
 namespace {
 
-error window_gone() { return error("the window has been closed"); }
-error loop_gone() { return error("the event loop is not running"); }
+error window_gone() {
+    return error("the window has been closed");
+}
+error loop_gone() {
+    return error("the event loop is not running");
+}
 
 // Runs an action on the loop thread: at once when already there, else posted without waiting.
 template <typename Action>
@@ -56,10 +60,13 @@ result<T> run_query(std::shared_ptr<detail::window_slot> const& slot, Query quer
 
 } // namespace
 
-std::string const& widget_window::label() const { return m_slot->label; }
+std::string const& widget_window::label() const {
+    return m_slot->label;
+}
 
 result<void> widget_window::set_logical_size(logical_size size) const {
-    return run_action(m_slot, [size](window_backend& window) { return window.set_logical_size(size); });
+    return run_action(m_slot,
+                      [size](window_backend& window) { return window.set_logical_size(size); });
 }
 
 result<void> widget_window::set_logical_position(logical_position position) const {
@@ -81,7 +88,8 @@ result<void> widget_window::focus_window() const {
 }
 
 result<void> widget_window::set_topmost(bool topmost) const {
-    return run_action(m_slot, [topmost](window_backend& window) { return window.set_topmost(topmost); });
+    return run_action(m_slot,
+                      [topmost](window_backend& window) { return window.set_topmost(topmost); });
 }
 
 result<void> widget_window::begin_drag_move() const {
@@ -93,8 +101,8 @@ result<bool> widget_window::is_window_visible() const {
 }
 
 result<physical_size> widget_window::outer_physical_size() const {
-    return run_query<physical_size>(m_slot,
-                                    [](window_backend& window) { return window.outer_physical_size(); });
+    return run_query<physical_size>(
+        m_slot, [](window_backend& window) { return window.outer_physical_size(); });
 }
 
 result<double> widget_window::window_scale_factor() const {

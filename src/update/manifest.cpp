@@ -1,7 +1,7 @@
 #include "manifest.hpp"
 
-#include <shell/json_text.hpp>
 #include "rfc3339.hpp"
+#include <shell/json_text.hpp>
 
 #include <fmt/format.h>
 

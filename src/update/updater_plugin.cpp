@@ -7,10 +7,11 @@ namespace solvane::update {
 namespace {
 
 class updater_plugin final : public shell::plugin {
-public:
+  public:
     std::string name() const override { return std::string(updater_plugin_name); }
 
-    shell::result<void> initialize(shell::app_handle const& app, nlohmann::json const& raw) override {
+    shell::result<void> initialize(shell::app_handle const& app,
+                                   nlohmann::json const& raw) override {
         auto settings = TRY(read_updater_settings(raw));
         TRY(check_updater_settings(settings));
         app.manage(std::make_shared<updater_state>(updater_state{raw, std::move(settings)}));
@@ -20,7 +21,9 @@ public:
 
 } // namespace
 
-std::unique_ptr<shell::plugin> make_updater_plugin() { return std::make_unique<updater_plugin>(); }
+std::unique_ptr<shell::plugin> make_updater_plugin() {
+    return std::make_unique<updater_plugin>();
+}
 
 shell::result<update_client> get_updater(shell::app_handle const& app) {
     auto state = app.state<updater_state>();

@@ -45,7 +45,8 @@ TEST(bridge, the_channel_data_fetch_passes_the_check) {
 
 TEST(bridge, own_commands_from_a_remote_origin_are_refused) {
     memory_app app;
-    for (std::string origin : {"https://example.test", "http://localhost:8080", "solvane://localhost.example.test"}) {
+    for (std::string origin :
+         {"https://example.test", "http://localhost:8080", "solvane://localhost.example.test"}) {
         SCOPED_TRACE(origin);
         auto reply = app.backend().invoke("main", "resize_window", {{"isConcise", true}}, origin);
         ASSERT_TRUE(reply.has_value());
@@ -56,8 +57,8 @@ TEST(bridge, own_commands_from_a_remote_origin_are_refused) {
 
 TEST(bridge, a_request_without_this_process_invoke_key_gets_no_answer) {
     memory_app app;
-    for (std::string body : {R"({"key":"forged","cmd":"close_window","args":{}})", R"({"cmd":"close_window"})",
-                             "not json", R"(["close_window"])"}) {
+    for (std::string body : {R"({"key":"forged","cmd":"close_window","args":{}})",
+                             R"({"cmd":"close_window"})", "not json", R"(["close_window"])"}) {
         SCOPED_TRACE(body);
         testing::internal::CaptureStderr();
         auto reply = app.backend().send_page_message("main", body, "solvane://localhost");

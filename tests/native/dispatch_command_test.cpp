@@ -33,27 +33,98 @@ TEST(dispatch_command, sizes_from_the_page_commands) {
     std::vector<command_case> const cases = {
         {"concise", 1.0, 350, "resize_window", {{"isConcise", true}}, true, null_reply, {320, 200}},
         {"full", 1.0, 350, "resize_window", {{"isConcise", false}}, true, null_reply, {350, 420}},
-        {"concise at 1.5", 1.5, 525, "resize_window", {{"isConcise", true}}, true, null_reply, {480, 300}},
-        {"string true", 1.0, 350, "resize_window", {{"isConcise", "true"}}, false,
-         "invalid args `isConcise` for command `resize_window`: invalid type: string \"true\", expected a boolean",
+        {"concise at 1.5",
+         1.5,
+         525,
+         "resize_window",
+         {{"isConcise", true}},
+         true,
+         null_reply,
+         {480, 300}},
+        {"string true",
+         1.0,
+         350,
+         "resize_window",
+         {{"isConcise", "true"}},
+         false,
+         "invalid args `isConcise` for command `resize_window`: invalid type: string \"true\", "
+         "expected a boolean",
          {350, 420}},
-        {"missing key", 1.0, 350, "resize_window", nlohmann::json::object(), false,
-         "invalid args `isConcise` for command `resize_window`: command resize_window missing required key isConcise",
+        {"missing key",
+         1.0,
+         350,
+         "resize_window",
+         nlohmann::json::object(),
+         false,
+         "invalid args `isConcise` for command `resize_window`: command resize_window missing "
+         "required key isConcise",
          {350, 420}},
-        {"height keeps the width at 1.5", 1.5, 525, "set_height", {{"height", 300}}, true, null_reply,
+        {"height keeps the width at 1.5",
+         1.5,
+         525,
+         "set_height",
+         {{"height", 300}},
+         true,
+         null_reply,
          at(350, 300, 1.5)},
-        {"height keeps the fraction at 1.25", 1.25, 438, "set_height", {{"height", 300}}, true, null_reply,
+        {"height keeps the fraction at 1.25",
+         1.25,
+         438,
+         "set_height",
+         {{"height", 300}},
+         true,
+         null_reply,
          at(350.4, 300, 1.25)},
         {"integer height", 1.0, 350, "set_height", {{"height", 310}}, true, null_reply, {350, 310}},
-        {"fractional height", 1.0, 350, "set_height", {{"height", 310.5}}, true, null_reply, {350, 311}},
-        {"zero height passed on", 1.0, 350, "set_height", {{"height", 0}}, true, null_reply, {350, 0}},
-        {"negative height passed on", 1.0, 350, "set_height", {{"height", -20}}, true, null_reply, {350, 0}},
-        {"null height", 1.0, 350, "set_height", {{"height", nullptr}}, false,
-         "invalid args `height` for command `set_height`: invalid type: null, expected f64", {350, 420}},
-        {"no height", 1.0, 350, "set_height", {{"width", 10}}, false,
-         "invalid args `height` for command `set_height`: command set_height missing required key height",
+        {"fractional height",
+         1.0,
+         350,
+         "set_height",
+         {{"height", 310.5}},
+         true,
+         null_reply,
+         {350, 311}},
+        {"zero height passed on",
+         1.0,
+         350,
+         "set_height",
+         {{"height", 0}},
+         true,
+         null_reply,
+         {350, 0}},
+        {"negative height passed on",
+         1.0,
+         350,
+         "set_height",
+         {{"height", -20}},
+         true,
+         null_reply,
+         {350, 0}},
+        {"null height",
+         1.0,
+         350,
+         "set_height",
+         {{"height", nullptr}},
+         false,
+         "invalid args `height` for command `set_height`: invalid type: null, expected f64",
          {350, 420}},
-        {"drag with extra key", 1.0, 350, "start_drag", {{"extra", 1}}, true, null_reply, {350, 420}},
+        {"no height",
+         1.0,
+         350,
+         "set_height",
+         {{"width", 10}},
+         false,
+         "invalid args `height` for command `set_height`: command set_height missing required key "
+         "height",
+         {350, 420}},
+        {"drag with extra key",
+         1.0,
+         350,
+         "start_drag",
+         {{"extra", 1}},
+         true,
+         null_reply,
+         {350, 420}},
     };
     for (auto const& row : cases) {
         SCOPED_TRACE(row.description);
@@ -77,16 +148,18 @@ TEST(dispatch_command, set_height_reads_the_width_that_resize_window_has_just_se
 TEST(dispatch_command, a_height_that_is_not_finite_changes_nothing) {
     // JSON text cannot carry infinities or NaN, so they are handed to the handler directly.
     memory_app app;
-    for (double height : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
-                          std::numeric_limits<double>::quiet_NaN()}) {
+    for (double height :
+         {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+          std::numeric_limits<double>::quiet_NaN()}) {
         SCOPED_TRACE(height);
         std::optional<shell::command_reply> answer;
         app.backend().on_loop([&] {
-            auto channel = std::make_shared<shell::reply_channel>([&](shell::command_reply reply) { answer = reply; });
+            auto channel = std::make_shared<shell::reply_channel>(
+                [&](shell::command_reply reply) { answer = reply; });
             auto window = app.handle().get_webview_window("main");
             ASSERT_TRUE(window.has_value());
-            EXPECT_TRUE(solvane::dispatch_command(
-                shell::command_request("set_height", nlohmann::json{{"height", height}}, *window, channel)));
+            EXPECT_TRUE(solvane::dispatch_command(shell::command_request(
+                "set_height", nlohmann::json{{"height", height}}, *window, channel)));
         });
         ASSERT_TRUE(answer.has_value());
         EXPECT_EQ(*answer, shell::command_reply::success());
@@ -104,25 +177,31 @@ TEST(dispatch_command, always_on_top_is_set_never_flipped) {
     }
     auto reply = app.invoke("toggle_always_on_top", {{"isPinned", 1}});
     EXPECT_FALSE(reply->success);
-    EXPECT_EQ(reply->value, "invalid args `isPinned` for command `toggle_always_on_top`: invalid type: integer `1`, "
-                            "expected a boolean");
+    EXPECT_EQ(
+        reply->value,
+        "invalid args `isPinned` for command `toggle_always_on_top`: invalid type: integer `1`, "
+        "expected a boolean");
     EXPECT_TRUE(app.window().topmost);
 }
 
 TEST(dispatch_command, a_bytes_payload_is_rejected_with_its_own_text) {
     memory_app app;
-    auto body = R"({"key":")" + app.backend().invoke_key("main") + R"(","cmd":"resize_window","bytes":[1,2,3]})";
+    auto body = R"({"key":")" + app.backend().invoke_key("main") +
+                R"(","cmd":"resize_window","bytes":[1,2,3]})";
     auto reply = app.backend().send_page_message("main", body, "solvane://localhost");
     ASSERT_TRUE(reply.has_value());
     EXPECT_FALSE(reply->success);
-    EXPECT_EQ(reply->value, "invalid args `isConcise` for command `resize_window`: command resize_window expected a "
-                            "value for key isConcise but the IPC call used a bytes payload");
+    EXPECT_EQ(
+        reply->value,
+        "invalid args `isConcise` for command `resize_window`: command resize_window expected a "
+        "value for key isConcise but the IPC call used a bytes payload");
 }
 
 TEST(dispatch_command, names_close_to_the_five_are_declined) {
     memory_app app;
-    for (std::string name : {"Set_height", "set_height ", "set_heights", "start_dragx", "close_windo", "CLOSE_WINDOW",
-                             "resize-window", "toggle_always_on_to", " toggle_always_on_top", ""}) {
+    for (std::string name :
+         {"Set_height", "set_height ", "set_heights", "start_dragx", "close_windo", "CLOSE_WINDOW",
+          "resize-window", "toggle_always_on_to", " toggle_always_on_top", ""}) {
         SCOPED_TRACE(name);
         auto reply = app.invoke(name, {{"height", 10}, {"isConcise", true}, {"isPinned", false}});
         ASSERT_TRUE(reply.has_value());

@@ -45,7 +45,8 @@ TEST(result, broken_invariant_on_the_main_thread_ends_with_status_101) {
             shell::mark_current_thread_as_main();
             MUST(half(5));
         },
-        ::testing::ExitedWithCode(101), "thread 'main' failed at .*result_test.cpp:[0-9]+:[0-9]+:\nodd value");
+        ::testing::ExitedWithCode(101),
+        "thread 'main' failed at .*result_test.cpp:[0-9]+:[0-9]+:\nodd value");
 }
 
 } // namespace

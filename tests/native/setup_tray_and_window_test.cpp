@@ -14,8 +14,11 @@ TEST(card_position, is_twenty_logical_pixels_from_the_top_and_right_edges) {
         double scale;
         double x;
     };
-    for (auto const& [width, scale, x] : std::vector<row>{
-             {1920, 1.0, 1550}, {3840, 1.5, 2190}, {1366, 1.25, 1092.8 - 370}, {2560, 2.0, 910}, {300, 1.0, -70}}) {
+    for (auto const& [width, scale, x] : std::vector<row>{{1920, 1.0, 1550},
+                                                          {3840, 1.5, 2190},
+                                                          {1366, 1.25, 1092.8 - 370},
+                                                          {2560, 2.0, 910},
+                                                          {300, 1.0, -70}}) {
         SCOPED_TRACE(width);
         auto position = solvane::card_position(primary_monitor(width, 1080, scale).info);
         EXPECT_DOUBLE_EQ(position.x, x);
@@ -43,7 +46,8 @@ TEST(setup_tray_and_window, without_a_primary_monitor_the_card_is_not_moved_but_
 
 TEST(setup_tray_and_window, a_failing_move_is_ignored) {
     // The backend fails the move from the start; the hook still succeeds and shows the card.
-    memory_app app({{}, [](auto& backend) { backend.fail_window_operation("set_logical_position"); }});
+    memory_app app(
+        {{}, [](auto& backend) { backend.fail_window_operation("set_logical_position"); }});
     EXPECT_EQ(app.window().moves, 0);
     EXPECT_TRUE(app.window().visible);
     EXPECT_EQ(app.backend().trays().size(), 1u);
@@ -61,13 +65,17 @@ TEST(setup_tray_and_window, builds_one_tray_icon_from_a_copy_of_the_application_
         menu.emplace_back(entry.id, entry.text);
     }
     EXPECT_EQ(menu, (std::vector<std::pair<std::string, std::string>>{
-                        {"show", "Show/Hide Widget"}, {"check_updates", "Check for Updates"}, {"quit", "Quit"}}));
+                        {"show", "Show/Hide Widget"},
+                        {"check_updates", "Check for Updates"},
+                        {"quit", "Quit"}}));
     auto icon = app.handle().context().default_window_icon;
     ASSERT_TRUE(icon.has_value());
     EXPECT_EQ(spec.icon_width, 256u);
     EXPECT_EQ(spec.icon_height, 256u);
-    EXPECT_TRUE(std::equal(spec.icon_rgba.begin(), spec.icon_rgba.end(), icon->rgba.begin(), icon->rgba.end()));
-    EXPECT_NE(static_cast<void const*>(spec.icon_rgba.data()), static_cast<void const*>(icon->rgba.data()));
+    EXPECT_TRUE(std::equal(spec.icon_rgba.begin(), spec.icon_rgba.end(), icon->rgba.begin(),
+                           icon->rgba.end()));
+    EXPECT_NE(static_cast<void const*>(spec.icon_rgba.data()),
+              static_cast<void const*>(icon->rgba.data()));
     EXPECT_TRUE(spec.id.starts_with(std::to_string(::getpid()) + "-"));
 }
 
@@ -79,17 +87,24 @@ TEST(setup_tray_and_window, a_tray_that_cannot_be_built_ends_start_up_with_101_b
     };
     std::vector<row> const rows = {
         {"first menu entry", [](auto& backend) { backend.fail_menu_entry_at = 0; },
-         "Failed to setup app: error encountered during setup hook: simulated failure of create_menu_entry"},
+         "Failed to setup app: error encountered during setup hook: simulated failure of "
+         "create_menu_entry"},
         {"third menu entry", [](auto& backend) { backend.fail_menu_entry_at = 2; },
          "simulated failure of create_menu_entry"},
-        {"menu", [](auto& backend) { backend.fail_menu = true; }, "simulated failure of create_menu"},
-        {"tray", [](auto& backend) { backend.fail_tray = true; }, "simulated failure of create_tray"},
+        {"menu", [](auto& backend) { backend.fail_menu = true; },
+         "simulated failure of create_menu"},
+        {"tray", [](auto& backend) { backend.fail_tray = true; },
+         "simulated failure of create_tray"},
         {"window", [](auto& backend) { backend.fail_window_creation = true; },
          "Failed to setup app: simulated failure of create_window"},
     };
     for (auto const& row : rows) {
         SCOPED_TRACE(row.description);
-        EXPECT_EXIT({ memory_app app({{}, row.prepare}); }, ::testing::ExitedWithCode(101), row.message);
+        EXPECT_EXIT(
+            {
+                memory_app app({{}, row.prepare});
+            },
+            ::testing::ExitedWithCode(101), row.message);
     }
 }
 

@@ -14,7 +14,9 @@ namespace {
 
 solvane::startup_parts memory_parts() {
     auto parts = solvane::default_startup_parts();
-    parts.make_backend = [] { return std::unique_ptr<shell::backend>(std::make_unique<shell::memory::memory_backend>()); };
+    parts.make_backend = [] {
+        return std::unique_ptr<shell::backend>(std::make_unique<shell::memory::memory_backend>());
+    };
     return parts;
 }
 
@@ -28,9 +30,12 @@ void start(solvane::startup_parts parts) {
 
 TEST(startup, a_thread_that_cannot_be_created_ends_with_101) {
     auto parts = memory_parts();
-    parts.create_thread = [](pthread_t*, pthread_attr_t const*, void* (*)(void*), void*) { return EAGAIN; };
+    parts.create_thread = [](pthread_t*, pthread_attr_t const*, void* (*)(void*), void*) {
+        return EAGAIN;
+    };
     EXPECT_EXIT(start(parts), ::testing::ExitedWithCode(101),
-                "thread 'main' failed at .*\nunable to create thread with 8MiB stack: Os \\{ code: 11, message: "
+                "thread 'main' failed at .*\nunable to create thread with 8MiB stack: Os \\{ code: "
+                "11, message: "
                 "\"Resource temporarily unavailable\" \\}");
 }
 
@@ -40,7 +45,8 @@ TEST(startup, a_context_that_fails_to_build_ends_with_101_and_the_fixed_line) {
         return solvane::create_context_with_version(std::move(assets), "1.0");
     };
     EXPECT_EXIT(start(parts), ::testing::ExitedWithCode(101),
-                "thread 'context-builder' failed at .*\n.*\nThe application context failed during its creation.");
+                "thread 'context-builder' failed at .*\n.*\nThe application context failed during "
+                "its creation.");
 }
 
 TEST(startup, the_context_is_built_on_a_thread_with_an_8_mib_stack) {
@@ -77,14 +83,17 @@ TEST(startup, update_settings_that_fail_the_check_end_with_101_before_any_window
         SCOPED_TRACE(row.description);
         auto parts = memory_parts();
         auto settings = row.settings;
-        parts.build_context = [settings](shell::brotli_asset_table assets) -> shell::result<shell::app_context> {
+        parts.build_context =
+            [settings](shell::brotli_asset_table assets) -> shell::result<shell::app_context> {
             auto context = TRY(solvane::create_context(std::move(assets)));
             context.config.plugins["updater"] = settings;
             return context;
         };
-        EXPECT_EXIT(start(parts), ::testing::ExitedWithCode(101),
-                    std::string("error while running the application: PluginInitialization\\(\"updater\", .*") +
-                        row.message);
+        EXPECT_EXIT(
+            start(parts), ::testing::ExitedWithCode(101),
+            std::string(
+                "error while running the application: PluginInitialization\\(\"updater\", .*") +
+                row.message);
     }
 }
 

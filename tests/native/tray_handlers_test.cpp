@@ -4,9 +4,9 @@
 
 namespace {
 
-using test_support::memory_app;
 using shell::mouse_button;
 using shell::mouse_button_state;
+using test_support::memory_app;
 using event_kind = enum shell::tray_icon_event::kind;
 
 shell::tray_icon_event click(mouse_button button, mouse_button_state state) {

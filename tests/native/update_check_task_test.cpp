@@ -1,6 +1,6 @@
 #include "config/updater_settings.hpp"
-#include "memory_app.hpp"
 #include "fake_opener.hpp"
+#include "memory_app.hpp"
 #include "test_servers.hpp"
 #include "update_test_tools.hpp"
 
@@ -18,7 +18,7 @@ using test_support::memory_app;
 // Sends one of the process's standard streams to a file for the life of the object, so that a
 // test can watch lines that worker threads write while the test goes on.
 class stream_capture {
-public:
+  public:
     explicit stream_capture(int descriptor) : m_descriptor(descriptor) {
         m_path = m_folder.path() / "stream";
         std::fflush(nullptr);
@@ -52,7 +52,7 @@ public:
         return text();
     }
 
-private:
+  private:
     update_test::temporary_folder m_folder;
     std::filesystem::path m_path;
     int m_descriptor;
@@ -79,7 +79,8 @@ TEST(update_check_task, two_checks_chosen_together_each_write_their_own_line) {
         app.backend().choose_menu_entry("check_updates");
         app.backend().choose_menu_entry("check_updates");
         auto lines = output.wait_for_lines(2);
-        EXPECT_EQ(lines, "Solvane is already up to date.\nSolvane is already up to date.\n") << errors.text();
+        EXPECT_EQ(lines, "Solvane is already up to date.\nSolvane is already up to date.\n")
+            << errors.text();
         // The check changes nothing that the user sees.
         EXPECT_TRUE(app.window().visible);
         EXPECT_FALSE(app.backend().trays()[0].removed);
@@ -108,24 +109,31 @@ TEST(update_check_task, the_card_stays_responsive_while_a_check_waits_on_a_silen
     EXPECT_EQ(errors.text(), "");
 
     server.reset();
-    EXPECT_EQ(errors.wait_for_lines(1), "Failed to check for updates: error sending request for url (" + url + ")\n");
+    EXPECT_EQ(errors.wait_for_lines(1),
+              "Failed to check for updates: error sending request for url (" + url + ")\n");
 }
 
-std::string release_manifest(std::string const& version, std::string const& url, std::string const& signature) {
-    return nlohmann::json{{"version", version},
-                          {"platforms", {{"windows-x86_64", {{"url", url}, {"signature", signature}}}}}}
+std::string release_manifest(std::string const& version, std::string const& url,
+                             std::string const& signature) {
+    return nlohmann::json{
+        {"version", version},
+        {"platforms", {{"windows-x86_64", {{"url", url}, {"signature", signature}}}}}}
         .dump();
 }
 
-TEST(update_check_task, a_newer_signed_release_is_fetched_checked_and_started_and_the_program_ends_with_0) {
+TEST(update_check_task,
+     a_newer_signed_release_is_fetched_checked_and_started_and_the_program_ends_with_0) {
     update_test_tools::minisign_key_pair keys;
     std::string const installer = "MZ this stands in for an installer";
     auto signature = keys.sign(update_test_tools::to_bytes(installer));
-    std::vector<std::pair<std::string, update_test::route>> routes{{"/installer.exe", update_test::route(200, installer)}};
+    std::vector<std::pair<std::string, update_test::route>> routes{
+        {"/installer.exe", update_test::route(200, installer)}};
     // The manifest names the installer on the same server, whose port is known only once it runs.
     update_test::http_test_server files(routes);
     update_test::http_test_server manifest(
-        {{"/latest.json", update_test::route(200, release_manifest("1.0.1", files.url("/installer.exe"), signature))}});
+        {{"/latest.json",
+          update_test::route(200,
+                             release_manifest("1.0.1", files.url("/installer.exe"), signature))}});
     fake_opener opener;
     EXPECT_EXIT(
         {
@@ -146,12 +154,14 @@ TEST(update_check_task, a_newer_signed_release_is_fetched_checked_and_started_an
     EXPECT_EQ(update_test_tools::read_text_file(file), installer);
 }
 
-TEST(update_check_task, a_failed_download_is_reported_after_the_installing_line_and_the_card_goes_on) {
+TEST(update_check_task,
+     a_failed_download_is_reported_after_the_installing_line_and_the_card_goes_on) {
     update_test_tools::minisign_key_pair keys;
     update_test::http_test_server files({{"/missing.exe", update_test::route(404, "gone")}});
     auto download = files.url("/missing.exe");
     update_test::http_test_server manifest(
-        {{"/latest.json", update_test::route(200, release_manifest("v1.0.0+1", download, "c2lnbmF0dXJl"))}});
+        {{"/latest.json",
+          update_test::route(200, release_manifest("v1.0.0+1", download, "c2lnbmF0dXJl"))}});
     stream_capture output(STDOUT_FILENO);
     stream_capture errors(STDERR_FILENO);
     memory_app app(updates_from(manifest.url("/latest.json"), keys.public_key_setting()));

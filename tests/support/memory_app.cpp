@@ -12,7 +12,8 @@
 
 namespace test_support {
 
-shell::memory::simulated_monitor primary_monitor(std::uint32_t width, std::uint32_t height, double scale_factor) {
+shell::memory::simulated_monitor primary_monitor(std::uint32_t width, std::uint32_t height,
+                                                 double scale_factor) {
     shell::memory::simulated_monitor monitor;
     monitor.primary = true;
     monitor.info.name = "TEST-1";

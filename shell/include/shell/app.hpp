@@ -29,7 +29,7 @@ struct app_core;
 class app_handle;
 
 class plugin {
-public:
+  public:
     virtual ~plugin() = default;
     [[nodiscard]] virtual std::string name() const = 0;
     // Reads and checks the plugin's settings while the shell is built; an error fails the build.
@@ -49,7 +49,7 @@ using setup_hook = std::function<result<void>(app_handle const&)>;
 
 // Cloneable, shared handle to the running application; usable from any thread.
 class app_handle {
-public:
+  public:
     explicit app_handle(std::shared_ptr<detail::app_core> core) : m_core(std::move(core)) {}
 
     // The window whose web views all carry its own label; none once it is gone.
@@ -64,7 +64,9 @@ public:
     [[nodiscard]] std::vector<std::string> const& start_arguments() const;
     [[nodiscard]] app_context const& context() const;
 
-    template <typename T> void manage(std::shared_ptr<T> state) const { store_state(typeid(T), std::move(state)); }
+    template <typename T> void manage(std::shared_ptr<T> state) const {
+        store_state(typeid(T), std::move(state));
+    }
     template <typename T> [[nodiscard]] std::shared_ptr<T> state() const {
         auto stored = load_state(typeid(T));
         if (!stored.has_value())
@@ -74,7 +76,7 @@ public:
 
     [[nodiscard]] detail::app_core& core() const { return *m_core; }
 
-private:
+  private:
     void store_state(std::type_index type, std::any state) const;
     [[nodiscard]] std::any load_state(std::type_index type) const;
 
@@ -82,7 +84,7 @@ private:
 };
 
 class app {
-public:
+  public:
     explicit app(std::shared_ptr<detail::app_core> core) : m_core(std::move(core)) {}
     [[nodiscard]] app_handle handle() const { return app_handle(m_core); }
     // Runs the event loop, then the exit event and the clean-up, and ends the process with the
@@ -91,12 +93,12 @@ public:
     // The same without ending the process; for tests.
     int run_return(run_event_handler handler);
 
-private:
+  private:
     std::shared_ptr<detail::app_core> m_core;
 };
 
 class builder {
-public:
+  public:
     builder();
     builder(builder&&) noexcept;
     builder& operator=(builder&&) noexcept;
@@ -108,7 +110,7 @@ public:
     // A failure carries the shell error in its debug form.
     result<app> build(app_context context, std::unique_ptr<backend> platform);
 
-private:
+  private:
     std::vector<std::unique_ptr<shell::plugin>> m_plugins;
     setup_hook m_setup;
     command_handler m_handler;
@@ -116,12 +118,12 @@ private:
 
 // Tray and menu primitives.
 class tray_icon {
-public:
+  public:
     tray_icon(std::string id, app_handle app) : m_id(std::move(id)), m_app(std::move(app)) {}
     [[nodiscard]] std::string const& id() const { return m_id; }
     [[nodiscard]] app_handle const& app() const { return m_app; }
 
-private:
+  private:
     std::string m_id;
     app_handle m_app;
 };
@@ -129,12 +131,12 @@ private:
 using menu_handler = std::function<void(app_handle const&, menu_event)>;
 using icon_event_handler = std::function<void(tray_icon const&, tray_icon_event)>;
 
-result<menu_entry> new_menu_entry(app_handle const& app, std::string id, std::string text, bool enabled,
-                                  std::optional<std::string> accelerator);
+result<menu_entry> new_menu_entry(app_handle const& app, std::string id, std::string text,
+                                  bool enabled, std::optional<std::string> accelerator);
 result<tray_menu> new_tray_menu(app_handle const& app, std::vector<menu_entry> entries);
 
 class tray_builder {
-public:
+  public:
     // The identifier is the process id and a per-process counter joined by a hyphen.
     tray_builder();
     tray_builder& with_tray_icon(icon_image icon);
@@ -145,7 +147,7 @@ public:
     tray_builder& with_menu_on_left_click(bool enabled);
     result<tray_icon> build_tray(app_handle const& app);
 
-private:
+  private:
     tray_spec m_spec;
     menu_handler m_menu_handler;
     icon_event_handler m_icon_handler;

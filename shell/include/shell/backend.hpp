@@ -20,7 +20,7 @@
 namespace shell {
 
 class event_loop {
-public:
+  public:
     virtual ~event_loop() = default;
     [[nodiscard]] virtual bool is_loop_thread() const = 0;
     // Queues work for a later turn of the loop; false once the loop has ended.
@@ -32,7 +32,7 @@ public:
 };
 
 class window_backend {
-public:
+  public:
     virtual ~window_backend() = default;
     [[nodiscard]] virtual std::string const& label() const = 0;
     virtual result<void> set_logical_size(logical_size size) = 0;
@@ -97,21 +97,21 @@ struct tray_events {
 };
 
 class tray_backend {
-public:
+  public:
     virtual ~tray_backend() = default;
     virtual void remove() = 0;
 };
 
 class backend {
-public:
+  public:
     virtual ~backend() = default;
     virtual result<std::unique_ptr<event_loop>> create_event_loop() = 0;
-    virtual result<std::unique_ptr<window_backend>> create_window(window_settings const& settings,
-                                                                  webview_setup setup,
-                                                                  window_events events) = 0;
+    virtual result<std::unique_ptr<window_backend>>
+    create_window(window_settings const& settings, webview_setup setup, window_events events) = 0;
     virtual result<void> create_menu_entry(menu_entry const& entry) = 0;
     virtual result<void> create_menu(std::vector<menu_entry> const& entries) = 0;
-    virtual result<std::unique_ptr<tray_backend>> create_tray(tray_spec spec, tray_events events) = 0;
+    virtual result<std::unique_ptr<tray_backend>> create_tray(tray_spec spec,
+                                                              tray_events events) = 0;
 };
 
 // Defined by whichever backend the executable links: the GTK one for the program, the in-memory one

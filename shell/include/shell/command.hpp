@@ -19,7 +19,9 @@ struct command_reply {
     bool rejected = false;
     nlohmann::json value;
 
-    [[nodiscard]] static command_reply success(nlohmann::json value = nullptr) { return {false, std::move(value)}; }
+    [[nodiscard]] static command_reply success(nlohmann::json value = nullptr) {
+        return {false, std::move(value)};
+    }
     [[nodiscard]] static command_reply failure(std::string text) { return {true, std::move(text)}; }
     friend bool operator==(command_reply const&, command_reply const&) = default;
 };
@@ -27,12 +29,12 @@ struct command_reply {
 // Answers a request at most once; the shell keeps a second reference so that it can answer a
 // request that its handler declined.
 class reply_channel {
-public:
+  public:
     explicit reply_channel(std::function<void(command_reply)> send) : m_send(std::move(send)) {}
     void answer(command_reply reply);
     [[nodiscard]] bool answered() const { return m_answered; }
 
-private:
+  private:
     std::function<void(command_reply)> m_send;
     bool m_answered = false;
 };
@@ -40,7 +42,7 @@ private:
 using command_arguments = std::variant<nlohmann::json, std::vector<std::uint8_t>>;
 
 class command_request {
-public:
+  public:
     command_request(std::string name, command_arguments arguments, widget_window window,
                     std::shared_ptr<reply_channel> channel)
         : m_name(std::move(name)), m_arguments(std::move(arguments)), m_window(std::move(window)),
@@ -55,10 +57,12 @@ public:
     [[nodiscard]] result<bool> read_bool(std::string const& key) const;
     [[nodiscard]] result<double> read_number(std::string const& key) const;
 
-    void resolve(nlohmann::json value = nullptr) { m_channel->answer(command_reply::success(std::move(value))); }
+    void resolve(nlohmann::json value = nullptr) {
+        m_channel->answer(command_reply::success(std::move(value)));
+    }
     void reject(std::string text) { m_channel->answer(command_reply::failure(std::move(text))); }
 
-private:
+  private:
     [[nodiscard]] result<nlohmann::json const*> argument(std::string const& key) const;
 
     std::string m_name;

@@ -38,7 +38,13 @@ struct application_settings {
     bool enable_gtk_app_id = false;
 };
 
-enum class webview_install_mode { download_bootstrapper, embed_bootstrapper, offline_installer, fixed_runtime, skip };
+enum class webview_install_mode {
+    download_bootstrapper,
+    embed_bootstrapper,
+    offline_installer,
+    fixed_runtime,
+    skip
+};
 
 struct packaging_settings {
     std::vector<std::string> icons;

@@ -10,11 +10,11 @@ namespace shell {
 // Carries a broken invariant from the place that met it to the boundary of its thread or task,
 // where the thread or task ends. The report has already been written when this is thrown.
 class invariant_failure : public std::exception {
-public:
+  public:
     explicit invariant_failure(std::string report) : m_report(std::move(report)) {}
     char const* what() const noexcept override { return m_report.c_str(); }
 
-private:
+  private:
     std::string m_report;
 };
 

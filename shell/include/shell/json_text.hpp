@@ -12,6 +12,7 @@ namespace shell {
 [[nodiscard]] std::string describe_json_value(nlohmann::json const& value);
 
 // "invalid type: <found>, expected <expected>"
-[[nodiscard]] std::string json_type_mismatch(nlohmann::json const& found, std::string_view expected);
+[[nodiscard]] std::string json_type_mismatch(nlohmann::json const& found,
+                                             std::string_view expected);
 
 } // namespace shell

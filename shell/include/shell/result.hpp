@@ -11,19 +11,19 @@ namespace shell {
 
 // The failure half of a result: nothing but the text a user or a page gets to see.
 class error {
-public:
+  public:
     explicit error(std::string text) : m_text(std::move(text)) {}
 
     [[nodiscard]] std::string const& text() const { return m_text; }
 
     friend bool operator==(error const&, error const&) = default;
 
-private:
+  private:
     std::string m_text;
 };
 
 template <typename T> class [[nodiscard]] result {
-public:
+  public:
     result(T value) : m_storage(std::in_place_index<0>, std::move(value)) {}
     result(error failure) : m_storage(std::in_place_index<1>, std::move(failure)) {}
 
@@ -41,12 +41,12 @@ public:
     T* operator->() { return &value(); }
     T const* operator->() const { return &value(); }
 
-private:
+  private:
     std::variant<T, error> m_storage;
 };
 
 template <> class [[nodiscard]] result<void> {
-public:
+  public:
     result() = default;
     result(error failure) : m_error(std::move(failure)) {}
 
@@ -59,11 +59,13 @@ public:
     [[nodiscard]] error const& get_error() const& { return *m_error; }
     [[nodiscard]] error release_error() { return std::move(*m_error); }
 
-private:
+  private:
     std::optional<error> m_error;
 };
 
-[[nodiscard]] inline result<void> ok() { return {}; }
+[[nodiscard]] inline result<void> ok() {
+    return {};
+}
 
 } // namespace shell
 

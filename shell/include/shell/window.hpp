@@ -20,7 +20,7 @@ struct window_slot;
 // operation is carried out at once; elsewhere actions are posted without waiting and queries
 // block until the loop answers. request_close is always posted.
 class widget_window {
-public:
+  public:
     explicit widget_window(std::shared_ptr<detail::window_slot> slot) : m_slot(std::move(slot)) {}
 
     [[nodiscard]] std::string const& label() const;
@@ -38,7 +38,7 @@ public:
     result<void> begin_drag_move() const;
     result<void> request_close() const;
 
-private:
+  private:
     std::shared_ptr<detail::window_slot> m_slot;
 };
 

@@ -28,7 +28,7 @@ error simulated_failure(std::string_view operation) {
 } // namespace
 
 class memory_window final : public window_backend {
-public:
+  public:
     memory_window(memory_backend& owner, std::shared_ptr<memory_backend::window_record> record)
         : m_owner(owner), m_record(std::move(record)) {}
 
@@ -102,7 +102,7 @@ public:
             m_record->events.destroyed(m_record->settings.label);
     }
 
-private:
+  private:
     result<void> check(std::string const& operation) {
         if (m_owner.operation_fails(operation))
             return simulated_failure(operation);
@@ -114,11 +114,12 @@ private:
 };
 
 class memory_tray final : public tray_backend {
-public:
-    explicit memory_tray(std::shared_ptr<memory_backend::tray_record> record) : m_record(std::move(record)) {}
+  public:
+    explicit memory_tray(std::shared_ptr<memory_backend::tray_record> record)
+        : m_record(std::move(record)) {}
     void remove() override { m_record->removed = true; }
 
-private:
+  private:
     std::shared_ptr<memory_backend::tray_record> m_record;
 };
 
@@ -141,7 +142,9 @@ bool memory_backend::operation_fails(std::string const& operation) {
     return m_failing_operations.contains(operation);
 }
 
-memory_loop& memory_backend::loop() { return *m_loop.load(); }
+memory_loop& memory_backend::loop() {
+    return *m_loop.load();
+}
 
 memory_loop& memory_backend::wait_for_loop() {
     for (int attempt = 0; attempt < 10000 && !m_loop.load(); ++attempt)
@@ -220,8 +223,8 @@ served_asset memory_backend::request_asset(std::string const& label, std::string
     return asset;
 }
 
-std::optional<page_reply> memory_backend::send_page_message(std::string const& label, std::string body,
-                                                            std::string origin) {
+std::optional<page_reply> memory_backend::send_page_message(std::string const& label,
+                                                            std::string body, std::string origin) {
     auto answer = std::make_shared<std::promise<page_reply>>();
     auto future = answer->get_future();
     auto answered = std::make_shared<bool>(false);
@@ -229,7 +232,8 @@ std::optional<page_reply> memory_backend::send_page_message(std::string const& l
         auto found = m_windows.find(label);
         if (found == m_windows.end() || !found->second->state.exists)
             return;
-        page_message message{std::move(body), std::move(origin), [answer, answered](bool success, nlohmann::json value) {
+        page_message message{std::move(body), std::move(origin),
+                             [answer, answered](bool success, nlohmann::json value) {
                                  *answered = true;
                                  answer->set_value(page_reply{success, std::move(value)});
                              }};
@@ -243,7 +247,8 @@ std::optional<page_reply> memory_backend::send_page_message(std::string const& l
 
 std::optional<page_reply> memory_backend::invoke(std::string const& label, std::string const& name,
                                                  nlohmann::json arguments, std::string origin) {
-    nlohmann::json message{{"key", invoke_key(label)}, {"cmd", name}, {"args", std::move(arguments)}};
+    nlohmann::json message{
+        {"key", invoke_key(label)}, {"cmd", name}, {"args", std::move(arguments)}};
     return send_page_message(label, message.dump(), std::move(origin));
 }
 
@@ -285,8 +290,9 @@ result<std::unique_ptr<event_loop>> memory_backend::create_event_loop() {
     return std::unique_ptr<event_loop>(std::move(loop));
 }
 
-result<std::unique_ptr<window_backend>> memory_backend::create_window(window_settings const& settings,
-                                                                      webview_setup setup, window_events events) {
+result<std::unique_ptr<window_backend>>
+memory_backend::create_window(window_settings const& settings, webview_setup setup,
+                              window_events events) {
     if (fail_window_creation)
         return simulated_failure("create_window");
     auto record = std::make_shared<window_record>();
@@ -324,7 +330,8 @@ result<void> memory_backend::create_menu(std::vector<menu_entry> const&) {
     return ok();
 }
 
-result<std::unique_ptr<tray_backend>> memory_backend::create_tray(tray_spec spec, tray_events events) {
+result<std::unique_ptr<tray_backend>> memory_backend::create_tray(tray_spec spec,
+                                                                  tray_events events) {
     if (fail_tray)
         return simulated_failure("create_tray");
     auto record = std::make_shared<tray_record>();
@@ -338,6 +345,8 @@ result<std::unique_ptr<tray_backend>> memory_backend::create_tray(tray_spec spec
 
 namespace shell {
 
-std::unique_ptr<backend> make_default_backend() { return std::make_unique<memory::memory_backend>(); }
+std::unique_ptr<backend> make_default_backend() {
+    return std::make_unique<memory::memory_backend>();
+}
 
 } // namespace shell

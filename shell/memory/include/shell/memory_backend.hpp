@@ -17,7 +17,7 @@
 namespace shell::memory {
 
 class memory_loop final : public event_loop {
-public:
+  public:
     [[nodiscard]] bool is_loop_thread() const override;
     bool post(std::function<void()> work) override;
     int run(std::function<void()> on_ready) override;
@@ -26,7 +26,7 @@ public:
     // Blocks until the loop has started running.
     void wait_until_running();
 
-private:
+  private:
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<std::function<void()>> m_queue;
@@ -69,7 +69,7 @@ struct page_reply {
 };
 
 class memory_backend final : public backend {
-public:
+  public:
     memory_backend();
 
     // Set before the shell is built.
@@ -92,12 +92,13 @@ public:
     [[nodiscard]] std::string invoke_key(std::string const& label);
     [[nodiscard]] served_asset request_asset(std::string const& label, std::string const& path);
     // A page message as the web view would deliver it; empty when the shell gave no answer.
-    [[nodiscard]] std::optional<page_reply> send_page_message(std::string const& label, std::string body,
-                                                             std::string origin);
+    [[nodiscard]] std::optional<page_reply> send_page_message(std::string const& label,
+                                                              std::string body, std::string origin);
     // A command as the page's bridge sends it, with this process's invoke key.
-    [[nodiscard]] std::optional<page_reply> invoke(std::string const& label, std::string const& name,
-                                                  nlohmann::json arguments = nlohmann::json::object(),
-                                                  std::string origin = "solvane://localhost");
+    [[nodiscard]] std::optional<page_reply>
+    invoke(std::string const& label, std::string const& name,
+           nlohmann::json arguments = nlohmann::json::object(),
+           std::string origin = "solvane://localhost");
     void choose_menu_entry(std::string const& id);
     void send_tray_event(tray_icon_event event);
     // The user closes the window by other means than the page (a window manager's close).
@@ -105,7 +106,8 @@ public:
 
     // backend
     result<std::unique_ptr<event_loop>> create_event_loop() override;
-    result<std::unique_ptr<window_backend>> create_window(window_settings const& settings, webview_setup setup,
+    result<std::unique_ptr<window_backend>> create_window(window_settings const& settings,
+                                                          webview_setup setup,
                                                           window_events events) override;
     result<void> create_menu_entry(menu_entry const& entry) override;
     result<void> create_menu(std::vector<menu_entry> const& entries) override;
@@ -114,7 +116,7 @@ public:
     struct window_record;
     struct tray_record;
 
-private:
+  private:
     std::atomic<memory_loop*> m_loop = nullptr;
     std::size_t m_menu_entries_made = 0;
     std::map<std::string, std::shared_ptr<window_record>> m_windows;
