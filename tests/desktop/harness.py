@@ -31,6 +31,7 @@ import subprocess
 import tempfile
 import threading
 import time
+import unittest
 from dataclasses import dataclass
 
 DEFAULT_TIMEOUT = 20.0
@@ -664,3 +665,36 @@ def colour_of(text):
 
 def close_to(colour, expected, tolerance=8):
     return all(abs(a - b) <= tolerance for a, b in zip(colour, expected))
+
+
+class desktop_test_case(unittest.TestCase):
+    """One desktop per test class; a fresh home per test, and every program started through
+    launch() stopped after it. The next test starts with an empty tray."""
+
+    root_colour = "#2080ff"
+    # Set by subclasses to the program's path; without it the class is skipped.
+    program = ""
+
+    @classmethod
+    def setUpClass(cls):
+        if not cls.program or not os.access(cls.program, os.X_OK):
+            raise unittest.SkipTest(f"{cls.__name__} has no program to run")
+        cls.session = desktop_session(root_colour=cls.root_colour).start()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.session.stop()
+
+    def setUp(self):
+        self.home = self.session.make_home()
+        self.programs = []
+
+    def tearDown(self):
+        for program in self.programs:
+            program.stop()
+        self.session.wait_for_tray_icons(0)
+
+    def launch(self, args, home=None, **options):
+        program = self.session.launch(args, home or self.home, **options)
+        self.programs.append(program)
+        return program

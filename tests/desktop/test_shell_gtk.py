@@ -8,7 +8,8 @@ import os
 import time
 import unittest
 
-from harness import close_to, colour_of, desktop_session, harness_error, wait_until
+from harness import (close_to, colour_of, desktop_session, desktop_test_case, harness_error,
+                     wait_until)
 
 PROBE = os.environ.get("SHELL_PROBE", "")
 TITLE = "Shell probe"
@@ -27,37 +28,18 @@ def reports(probe):
     return found
 
 
-class probe_test(unittest.TestCase):
+class probe_test(desktop_test_case):
     """One desktop per test class; a fresh home and probe per test."""
 
+    program = PROBE
+    root_colour = ROOT_COLOUR
     scale = 1
-
-    @classmethod
-    def setUpClass(cls):
-        if not PROBE or not os.access(PROBE, os.X_OK):
-            raise unittest.SkipTest("SHELL_PROBE does not name the probe program")
-        cls.session = desktop_session(root_colour=ROOT_COLOUR).start()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.session.stop()
-
-    def setUp(self):
-        self.home = self.session.make_home()
-        self.probes = []
-
-    def tearDown(self):
-        for probe in self.probes:
-            probe.stop()
-        # The next test starts with an empty tray.
-        self.session.wait_for_tray_icons(0)
 
     def start_probe(self, home=None, extra=None):
         extra = dict(extra or {})
         if self.scale != 1:
             extra["GDK_SCALE"] = str(self.scale)
-        probe = self.session.launch([PROBE], home or self.home, extra_env=extra)
-        self.probes.append(probe)
+        probe = self.launch([PROBE], home, extra_env=extra)
         probe.wait_for_line(r'"what":"ready"', timeout=START_TIMEOUT)
         window = self.session.find_window(title=TITLE, pid=probe.pid)
         return probe, window

@@ -6,16 +6,18 @@ Needs SOLVANE_PROGRAM (the program's path); CTest sets it.
 import os
 import unittest
 
-from harness import close_to, colour_of, desktop_session, wait_until
+from harness import close_to, colour_of, desktop_test_case, wait_until
 
 PROGRAM = os.environ.get("SOLVANE_PROGRAM", "")
 TITLE = "Solvane"
 ROOT_COLOUR = "#20c040"
 CARD_COLOUR = colour_of("#f4f1e8")
+DARK_CARD_COLOUR = colour_of("#1a1a1a")
 START_TIMEOUT = 60
 
 # Places on the card in CSS pixels from the window's top-left corner (the page's own layout).
 PIN_TOGGLE = (185, 48)
+THEME_TOGGLE = (257, 48)
 DOTS = (301, 48)
 SIZE_DOT = (294, 48)
 CLOSE_DOT = (308, 48)
@@ -25,44 +27,26 @@ ROW_LABEL = (60, 225)
 ABOVE = "_NET_WM_STATE_ABOVE"
 
 
-class solvane_test(unittest.TestCase):
+class solvane_test(desktop_test_case):
     """One desktop per test class; a fresh home and program per test."""
 
+    program = PROGRAM
+    root_colour = ROOT_COLOUR
     scale = 1
 
-    @classmethod
-    def setUpClass(cls):
-        if not PROGRAM or not os.access(PROGRAM, os.X_OK):
-            raise unittest.SkipTest("SOLVANE_PROGRAM does not name the program")
-        cls.session = desktop_session(root_colour=ROOT_COLOUR).start()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.session.stop()
-
-    def setUp(self):
-        self.home = self.session.make_home()
-        self.programs = []
-
-    def tearDown(self):
-        for program in self.programs:
-            program.stop()
-        self.session.wait_for_tray_icons(0)
-
-    def start(self, home=None, extra=None, size=(350, 345)):
+    def start(self, home=None, extra=None, size=(350, 345), card=CARD_COLOUR):
         """Starts the card and waits until the page's first commands have sized it."""
         extra = dict(extra or {})
         if self.scale != 1:
             extra["GDK_SCALE"] = str(self.scale)
-        program = self.session.launch([PROGRAM], home or self.home, extra_env=extra)
-        self.programs.append(program)
+        program = self.launch([PROGRAM], home, extra_env=extra)
         window = self.session.find_window(title=TITLE, pid=program.pid, timeout=START_TIMEOUT)
         shape = self.wait_for_size(window, size)
         self.session.wait_for_tray_icons(1)
         # Presses reach the page only once it has painted the card.
         # Inside the card's left padding, where nothing but its background is drawn.
         inside = (shape.x + self.device(25), shape.y + shape.height // 2)
-        wait_until(lambda: close_to(self.session.screenshot().pixel(*inside), CARD_COLOUR),
+        wait_until(lambda: close_to(self.session.screenshot().pixel(*inside), card),
                    START_TIMEOUT, interval=0.3, message="the card to be painted")
         return program, window
 
@@ -177,6 +161,14 @@ class card_tests(solvane_test):
         program, window = self.start(size=(320, 135))
         wait_until(lambda: ABOVE not in self.session.wm_state(window), message="the card unpinned")
 
+    def test_a_theme_changed_just_before_closing_is_there_at_the_next_start(self):
+        # The theme toggle sends no command: only the page's storage remembers it.
+        program, window = self.start()
+        self.session.click(*self.on_card(window, THEME_TOGGLE))
+        self.click_dot(window, DOTS, CLOSE_DOT)
+        self.assertEqual(self.wait_for_exit(program), 0)
+        self.start(card=DARK_CARD_COLOUR)
+
     def test_check_for_updates_reports_its_outcome_on_standard_error(self):
         # The request goes to a proxy on a loopback port where nothing listens, so it never leaves
         # the machine and fails the way an unreachable server does.
@@ -189,8 +181,7 @@ class card_tests(solvane_test):
         self.assertTrue(program.running())
 
     def test_without_a_display_it_ends_with_101_and_says_why(self):
-        program = self.session.launch([PROGRAM], self.home, display=False)
-        self.programs.append(program)
+        program = self.launch([PROGRAM], display=False)
         self.assertEqual(program.wait(START_TIMEOUT), 101)
         self.assertRegex(program.stderr_text(), r"(?i)display")
 

@@ -107,6 +107,7 @@ int gtk_event_loop::run(std::function<void()> on_ready) {
             [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
     if (!m_quit_requested)
         g_main_loop_run(m_loop);
+    settle_web_processes();
     std::deque<std::function<void()>> dropped;
     {
         std::lock_guard lock(m_mutex);
@@ -116,6 +117,17 @@ int gtk_event_loop::run(std::function<void()> on_ready) {
     // Dropping the queued work breaks the promises of callers still waiting for an answer.
     dropped.clear();
     return m_status.value_or(0);
+}
+
+void gtk_event_loop::settle_web_processes() {
+    // The web views' storage is written by WebKit's own processes a moment after the page
+    // changes it; they end with this process. A short grace period, with the loop still turning,
+    // keeps a setting changed just before quitting from being lost.
+    auto const deadline = g_get_monotonic_time() + settle_time_microseconds;
+    while (g_get_monotonic_time() < deadline) {
+        if (!g_main_context_iteration(nullptr, FALSE))
+            g_usleep(10 * 1000);
+    }
 }
 
 void gtk_event_loop::quit(int status) {

@@ -30,6 +30,9 @@ class gtk_event_loop final : public event_loop {
   private:
     gtk_event_loop();
     static gboolean dispatch_posted(gpointer self);
+    void settle_web_processes();
+
+    static constexpr gint64 settle_time_microseconds = 1'000'000;
 
     std::thread::id m_thread;
     GMainLoop* m_loop = nullptr;
