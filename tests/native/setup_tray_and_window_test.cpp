@@ -57,9 +57,9 @@ TEST(setup_tray_and_window, builds_one_tray_icon_from_a_copy_of_the_application_
     memory_app app;
     auto trays = app.backend().trays();
     ASSERT_EQ(trays.size(), 1u);
-    auto const& spec = trays[0].spec;
+    auto const& description = trays[0].description;
     std::vector<std::pair<std::string, std::string>> menu;
-    for (auto const& entry : spec.menu) {
+    for (auto const& entry : description.menu) {
         EXPECT_TRUE(entry.enabled);
         EXPECT_FALSE(entry.accelerator.has_value());
         menu.emplace_back(entry.id, entry.text);
@@ -70,13 +70,13 @@ TEST(setup_tray_and_window, builds_one_tray_icon_from_a_copy_of_the_application_
                         {"quit", "Quit"}}));
     auto icon = app.handle().context().default_window_icon;
     ASSERT_TRUE(icon.has_value());
-    EXPECT_EQ(spec.icon_width, 256u);
-    EXPECT_EQ(spec.icon_height, 256u);
-    EXPECT_TRUE(std::equal(spec.icon_rgba.begin(), spec.icon_rgba.end(), icon->rgba.begin(),
-                           icon->rgba.end()));
-    EXPECT_NE(static_cast<void const*>(spec.icon_rgba.data()),
+    EXPECT_EQ(description.icon_width, 256u);
+    EXPECT_EQ(description.icon_height, 256u);
+    EXPECT_TRUE(std::equal(description.icon_rgba.begin(), description.icon_rgba.end(),
+                           icon->rgba.begin(), icon->rgba.end()));
+    EXPECT_NE(static_cast<void const*>(description.icon_rgba.data()),
               static_cast<void const*>(icon->rgba.data()));
-    EXPECT_TRUE(spec.id.starts_with(std::to_string(::getpid()) + "-"));
+    EXPECT_TRUE(description.id.starts_with(std::to_string(::getpid()) + "-"));
 }
 
 TEST(setup_tray_and_window, a_tray_that_cannot_be_built_ends_start_up_with_101_before_placing) {

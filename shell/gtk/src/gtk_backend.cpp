@@ -49,11 +49,12 @@ class gtk_backend final : public backend {
         return ok();
     }
 
-    result<std::unique_ptr<tray_backend>> create_tray(tray_spec spec, tray_events events) override {
-        for (auto const& entry : spec.menu)
+    result<std::unique_ptr<tray_backend>> create_tray(tray_spec description,
+                                                      tray_events events) override {
+        for (auto const& entry : description.menu)
             TRY(create_menu_entry(entry));
         return std::unique_ptr<tray_backend>(
-            TRY(gtk_tray::create(std::move(spec), std::move(events))));
+            TRY(gtk_tray::create(std::move(description), std::move(events))));
     }
 };
 

@@ -26,14 +26,14 @@ std::optional<mouse_button> button_of(guint button) {
 
 } // namespace
 
-result<std::unique_ptr<gtk_tray>> gtk_tray::create(tray_spec spec, tray_events events) {
-    std::unique_ptr<gtk_tray> tray(new gtk_tray(std::move(spec), std::move(events)));
+result<std::unique_ptr<gtk_tray>> gtk_tray::create(tray_spec description, tray_events events) {
+    std::unique_ptr<gtk_tray> tray(new gtk_tray(std::move(description), std::move(events)));
     TRY(tray->build());
     return tray;
 }
 
-gtk_tray::gtk_tray(tray_spec spec, tray_events events)
-    : m_spec(std::move(spec)), m_events(std::move(events)) {}
+gtk_tray::gtk_tray(tray_spec description, tray_events events)
+    : m_spec(std::move(description)), m_events(std::move(events)) {}
 
 gtk_tray::~gtk_tray() {
     remove();

@@ -13,7 +13,7 @@ namespace shell::gtk {
 // release need. Runs on the GTK thread.
 class gtk_tray final : public tray_backend {
   public:
-    [[nodiscard]] static result<std::unique_ptr<gtk_tray>> create(tray_spec spec,
+    [[nodiscard]] static result<std::unique_ptr<gtk_tray>> create(tray_spec description,
                                                                   tray_events events);
     ~gtk_tray() override;
 
@@ -23,7 +23,7 @@ class gtk_tray final : public tray_backend {
     void remove() override;
 
   private:
-    gtk_tray(tray_spec spec, tray_events events);
+    gtk_tray(tray_spec description, tray_events events);
     result<void> build();
     void deliver(GdkEventButton const* event);
     void open_menu(GdkEventButton const* event);

@@ -110,7 +110,7 @@ class backend {
     create_window(window_settings const& settings, webview_setup setup, window_events events) = 0;
     virtual result<void> create_menu_entry(menu_entry const& entry) = 0;
     virtual result<void> create_menu(std::vector<menu_entry> const& entries) = 0;
-    virtual result<std::unique_ptr<tray_backend>> create_tray(tray_spec spec,
+    virtual result<std::unique_ptr<tray_backend>> create_tray(tray_spec description,
                                                               tray_events events) = 0;
 };
 

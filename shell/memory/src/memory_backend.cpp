@@ -14,7 +14,7 @@ struct memory_backend::window_record {
 };
 
 struct memory_backend::tray_record {
-    tray_spec spec;
+    tray_spec description;
     tray_events events;
     bool removed = false;
 };
@@ -189,7 +189,7 @@ std::vector<tray_state> memory_backend::trays() {
     std::vector<tray_state> states;
     on_loop([&] {
         for (auto const& tray : m_trays)
-            states.push_back({tray->spec, tray->removed});
+            states.push_back({tray->description, tray->removed});
     });
     return states;
 }
@@ -330,12 +330,12 @@ result<void> memory_backend::create_menu(std::vector<menu_entry> const&) {
     return ok();
 }
 
-result<std::unique_ptr<tray_backend>> memory_backend::create_tray(tray_spec spec,
+result<std::unique_ptr<tray_backend>> memory_backend::create_tray(tray_spec description,
                                                                   tray_events events) {
     if (fail_tray)
         return simulated_failure("create_tray");
     auto record = std::make_shared<tray_record>();
-    record->spec = std::move(spec);
+    record->description = std::move(description);
     record->events = std::move(events);
     m_trays.push_back(record);
     return std::unique_ptr<tray_backend>(std::make_unique<memory_tray>(record));

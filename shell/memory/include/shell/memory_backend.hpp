@@ -59,7 +59,7 @@ struct window_state {
 };
 
 struct tray_state {
-    tray_spec spec;
+    tray_spec description;
     bool removed = false;
 };
 
@@ -111,7 +111,8 @@ class memory_backend final : public backend {
                                                           window_events events) override;
     result<void> create_menu_entry(menu_entry const& entry) override;
     result<void> create_menu(std::vector<menu_entry> const& entries) override;
-    result<std::unique_ptr<tray_backend>> create_tray(tray_spec spec, tray_events events) override;
+    result<std::unique_ptr<tray_backend>> create_tray(tray_spec description,
+                                                      tray_events events) override;
 
     struct window_record;
     struct tray_record;
