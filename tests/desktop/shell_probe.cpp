@@ -1,6 +1,8 @@
 // A small program on the real shell: one card window over a tiny page, a tray icon, and a
 // command handler that logs what it gets. The desktop tests drive it through the page, the
 // pointer, the tray and its standard input, and read what it prints.
+#include "plain_asset_table.hpp"
+
 #include <config/permission_manifests.hpp>
 #include <shell/app.hpp>
 #include <shell/assets.hpp>
@@ -119,29 +121,15 @@ start();
 )js";
 
 // The page's files, stored plainly: this program tests the shell, not the compressed table.
-class probe_assets final : public shell::asset_table {
-  public:
-    probe_assets() {
-        add("/index.html", probe_page);
-        add("/probe.css", probe_styles);
-        add("/probe.js", probe_script);
-    }
-    void prepare_assets() override {}
-    std::optional<std::vector<std::uint8_t>> lookup_asset(std::string_view path) const override {
-        auto found = m_files.find(std::string(path));
-        if (found == m_files.end())
-            return std::nullopt;
-        return found->second;
-    }
-    std::span<shell::asset_entry const> list_assets() const override { return {}; }
-    std::vector<shell::policy_hash> script_hashes(std::string_view) const override { return {}; }
-
-  private:
-    void add(std::string path, std::string_view text) {
-        m_files[std::move(path)] = std::vector<std::uint8_t>(text.begin(), text.end());
-    }
-    std::map<std::string, std::vector<std::uint8_t>> m_files;
-};
+std::shared_ptr<shell::asset_table> probe_assets() {
+    auto bytes = [](std::string_view text) {
+        return std::vector<std::uint8_t>(text.begin(), text.end());
+    };
+    return std::make_shared<test_support::plain_asset_table>(
+        test_support::plain_asset_table::files{{"/index.html", bytes(probe_page)},
+                                               {"/probe.css", bytes(probe_styles)},
+                                               {"/probe.js", bytes(probe_script)}});
+}
 
 // A 64 x 64 icon: an orange disc on transparency, so the tray shows something a person can see.
 std::vector<std::uint8_t> const& icon_pixels() {
@@ -193,7 +181,7 @@ shell::app_context probe_context() {
     context.tray_icon = probe_icon();
     context.authority = std::make_shared<shell::permission_authority>(
         solvane::permission_manifests(), solvane::empty_resolved_permissions());
-    context.assets = std::make_shared<probe_assets>();
+    context.assets = probe_assets();
     context.global_scripts = {shell::bridge_bundle_script()};
     return context;
 }

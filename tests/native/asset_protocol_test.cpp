@@ -3,6 +3,8 @@
 #include <shell/asset_protocol.hpp>
 #include <test_support.hpp>
 
+#include "plain_asset_table.hpp"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -80,25 +82,7 @@ TEST(asset_protocol, serves_the_page_files) {
     }
 }
 
-// An in-memory table that hands out its bytes as they are.
-class plain_table final : public shell::asset_table {
-  public:
-    explicit plain_table(std::map<std::string, std::vector<std::uint8_t>, std::less<>> files)
-        : m_files(std::move(files)) {}
-
-    void prepare_assets() override {}
-    std::optional<std::vector<std::uint8_t>> lookup_asset(std::string_view path) const override {
-        auto found = m_files.find(path);
-        if (found == m_files.end())
-            return std::nullopt;
-        return found->second;
-    }
-    std::span<shell::asset_entry const> list_assets() const override { return {}; }
-    std::vector<shell::policy_hash> script_hashes(std::string_view) const override { return {}; }
-
-  private:
-    std::map<std::string, std::vector<std::uint8_t>, std::less<>> m_files;
-};
+using plain_table = test_support::plain_asset_table;
 
 constexpr std::string_view png_signature = "\x89PNG\r\n\x1a\n....";
 
