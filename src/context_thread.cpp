@@ -1,5 +1,6 @@
 #include "context_thread.hpp"
 
+#include <shell/debug_text.hpp>
 #include <shell/fatal.hpp>
 
 #include <cstring>
@@ -43,7 +44,8 @@ context_thread_outcome build_context_on_thread(shell::brotli_asset_table assets,
     auto failure = create_thread(&thread, &attributes, context_closure, &state);
     ::pthread_attr_destroy(&attributes);
     if (failure != 0)
-        return {fmt::format("Os {{ code: {}, message: \"{}\" }}", failure, std::strerror(failure)),
+        return {fmt::format("Os {{ code: {}, message: {} }}", failure,
+                            shell::debug_quoted(std::strerror(failure))),
                 std::nullopt};
     ::pthread_join(thread, nullptr);
     return {std::nullopt, std::move(state.context)};

@@ -2,6 +2,7 @@
 
 #include <shell/asset_protocol.hpp>
 #include <shell/assets.hpp>
+#include <shell/debug_text.hpp>
 #include <shell/fatal.hpp>
 #include <shell/process.hpp>
 #include <shell/startup.hpp>
@@ -288,7 +289,8 @@ result<app> builder::build(app_context context, std::unique_ptr<backend> platfor
     // A fixed web-view runtime folder is a Windows packaging choice; nothing to set here.
     auto loop = core->platform->create_event_loop();
     if (loop.is_error())
-        return error(fmt::format("Runtime(CreateEventLoop(\"{}\"))", loop.get_error().text()));
+        return error(
+            fmt::format("Runtime(CreateEventLoop({}))", debug_quoted(loop.get_error().text())));
     core->loop = loop.release_value();
     core->invoke_key = random_invoke_key();
     core->start_arguments = process_arguments();
@@ -302,8 +304,8 @@ result<app> builder::build(app_context context, std::unique_ptr<backend> platfor
         auto initialized = plugin->initialize(
             handle, found == settings.end() ? nlohmann::json::object() : found->second);
         if (initialized.is_error())
-            return error(fmt::format("PluginInitialization(\"{}\", \"{}\")", plugin->name(),
-                                     initialized.get_error().text()));
+            return error(fmt::format("PluginInitialization({}, {})", debug_quoted(plugin->name()),
+                                     debug_quoted(initialized.get_error().text())));
     }
     return app(core);
 }

@@ -2,10 +2,13 @@
 
 #include <shell/bridge_scripts.hpp>
 #include <shell/command_check.hpp>
+#include <shell/json_text.hpp>
 #include <shell/permissions.hpp>
 #include <shell/process.hpp>
 
 #include <fmt/format.h>
+
+#include <variant>
 
 namespace shell::detail {
 
@@ -25,23 +28,42 @@ struct parsed_message {
     command_arguments arguments;
 };
 
-std::optional<parsed_message> parse_message(std::string const& body) {
-    auto json = nlohmann::json::parse(body, nullptr, false);
-    if (json.is_discarded() || !json.is_object())
-        return std::nullopt;
+// Why a message is not a command request of ours, for the diagnostic line; no answer goes back.
+struct unreadable_message {
+    std::string reason;
+};
+
+result<nlohmann::json> read_body(std::string const& body) {
+    try {
+        return nlohmann::json::parse(replace_lone_surrogate_escapes(body));
+    } catch (nlohmann::json::exception const& failure) {
+        return error(failure.what());
+    }
+}
+
+std::variant<parsed_message, unreadable_message> parse_message(std::string const& body) {
+    auto read = read_body(body);
+    if (read.is_error())
+        return unreadable_message{
+            fmt::format("whose body is not JSON text ({})", read.get_error().text())};
+    auto const json = read.release_value();
+    if (!json.is_object())
+        return unreadable_message{"whose body is not a JSON object"};
     auto key = json.find("key");
+    if (key == json.end() || !key->is_string())
+        return unreadable_message{"without the invoke key"};
     auto name = json.find("cmd");
-    if (key == json.end() || !key->is_string() || name == json.end() || !name->is_string())
-        return std::nullopt;
+    if (name == json.end() || !name->is_string())
+        return unreadable_message{"without a command name"};
     parsed_message message{key->get<std::string>(), name->get<std::string>(),
                            nlohmann::json::object()};
     if (auto bytes = json.find("bytes"); bytes != json.end()) {
         if (!bytes->is_array())
-            return std::nullopt;
+            return unreadable_message{"whose bytes are not a list"};
         std::vector<std::uint8_t> payload;
         for (auto const& byte : *bytes) {
             if (!byte.is_number_unsigned() || byte.get<std::uint64_t>() > 255)
-                return std::nullopt;
+                return unreadable_message{"whose bytes are not all numbers from 0 to 255"};
             payload.push_back(static_cast<std::uint8_t>(byte.get<std::uint64_t>()));
         }
         message.arguments = std::move(payload);
@@ -54,11 +76,17 @@ std::optional<parsed_message> parse_message(std::string const& body) {
 } // namespace
 
 void handle_page_message(app_core& core, std::string const& window_label, page_message message) {
-    auto parsed = parse_message(message.body);
-    if (!parsed || parsed->key != core.invoke_key) {
+    auto read = parse_message(message.body);
+    if (auto const* unreadable = std::get_if<unreadable_message>(&read)) {
+        (void)print_error_line(fmt::format("shell: dropped a command request from {} {}",
+                                           message.origin, unreadable->reason));
+        return;
+    }
+    auto* parsed = &std::get<parsed_message>(read);
+    if (!invoke_key_matches(core.invoke_key, parsed->key)) {
         // Not from our invoke channel: another frame or a forged message. No answer at all.
         (void)print_error_line(fmt::format(
-            "shell: dropped a command request from {} without the invoke key", message.origin));
+            "shell: dropped a command request from {} with a wrong invoke key", message.origin));
         return;
     }
     auto send = message.reply;

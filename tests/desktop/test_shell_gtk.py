@@ -324,8 +324,11 @@ class no_display_tests(unittest.TestCase):
         # No X server is started: the session only provides the isolated home and environment.
         try:
             home = session.make_home()
-            rows = ((None, "cannot open the X display: DISPLAY is not set"),
-                    (":987", 'cannot open the X display ":987": the display is unreachable'))
+            # The backend's text inside the shell's debug form, its inner quotes escaped.
+            rows = ((None, 'Runtime(CreateEventLoop("cannot open the X display: DISPLAY is not '
+                           'set"))'),
+                    (":987", 'Runtime(CreateEventLoop("cannot open the X display \\":987\\": '
+                             'the display is unreachable"))'))
             for display, message in rows:
                 with self.subTest(display=display):
                     extra = {"DISPLAY": display} if display else None

@@ -55,17 +55,57 @@ TEST(bridge, own_commands_from_a_remote_origin_are_refused) {
     EXPECT_EQ(app.window().size, (shell::physical_size{350, 420}));
 }
 
-TEST(bridge, a_request_without_this_process_invoke_key_gets_no_answer) {
+TEST(bridge, a_request_without_this_process_invoke_key_gets_no_answer_and_one_true_line) {
     memory_app app;
-    for (std::string body : {R"({"key":"forged","cmd":"close_window","args":{}})",
-                             R"({"cmd":"close_window"})", "not json", R"(["close_window"])"}) {
-        SCOPED_TRACE(body);
+    struct row {
+        std::string body;
+        std::string line_start;
+    };
+    std::string const dropped = "shell: dropped a command request from solvane://localhost ";
+    row const rows[] = {
+        {R"({"key":"forged","cmd":"close_window","args":{}})",
+         dropped + "with a wrong invoke key\n"},
+        {R"({"key":"","cmd":"close_window","args":{}})", dropped + "with a wrong invoke key\n"},
+        {R"({"cmd":"close_window"})", dropped + "without the invoke key\n"},
+        {R"({"key":7,"cmd":"close_window"})", dropped + "without the invoke key\n"},
+        {"not json", dropped + "whose body is not JSON text ([json.exception.parse_error.101]"},
+        {R"(["close_window"])", dropped + "whose body is not a JSON object\n"},
+        {R"({"key":"forged"})", dropped + "without a command name\n"},
+        // A lone surrogate no longer hides a broken body: the reader still says what is wrong.
+        {R"({"key":"\ud800","cmd":)", dropped + "whose body is not JSON text ("},
+    };
+    for (auto const& row : rows) {
+        SCOPED_TRACE(row.body);
         testing::internal::CaptureStderr();
-        auto reply = app.backend().send_page_message("main", body, "solvane://localhost");
+        auto reply = app.backend().send_page_message("main", row.body, "solvane://localhost");
         auto diagnostics = testing::internal::GetCapturedStderr();
         EXPECT_FALSE(reply.has_value());
+        EXPECT_TRUE(diagnostics.starts_with(row.line_start)) << diagnostics;
         EXPECT_EQ(std::count(diagnostics.begin(), diagnostics.end(), '\n'), 1) << diagnostics;
     }
+    EXPECT_TRUE(app.window().exists);
+}
+
+TEST(bridge, requests_with_lone_surrogates_reach_the_command_handler) {
+    memory_app app;
+    auto const key = app.backend().invoke_key("main");
+    // JSON.stringify writes a lone surrogate as its escape; the handler sees U+FFFD in its place.
+    auto const unpin = nlohmann::json{{"key", key}, {"cmd", "toggle_always_on_top"}}.dump();
+    auto reply = app.backend().send_page_message(
+        "main",
+        unpin.substr(0, unpin.size() - 1) + R"(,"args":{"isPinned":false,"note":"\ud800"}})",
+        "solvane://localhost");
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_TRUE(reply->success) << reply->value;
+    EXPECT_FALSE(app.window().topmost);
+
+    auto const named = nlohmann::json{{"key", key}}.dump();
+    reply = app.backend().send_page_message(
+        "main", named.substr(0, named.size() - 1) + R"(,"cmd":"close\udc00_window","args":{}})",
+        "solvane://localhost");
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_FALSE(reply->success);
+    EXPECT_EQ(reply->value, "Command close\xef\xbf\xbd_window not found");
     EXPECT_TRUE(app.window().exists);
 }
 

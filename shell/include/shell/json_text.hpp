@@ -15,4 +15,9 @@ namespace shell {
 [[nodiscard]] std::string json_type_mismatch(nlohmann::json const& found,
                                              std::string_view expected);
 
+// The JSON text with every \u escape of a lone UTF-16 surrogate (one that is not half of a pair)
+// replaced by \ufffd. A page's JSON.stringify writes such escapes for strings that JavaScript
+// allows and UTF-8 cannot hold; the strict reader would refuse the whole text for one of them.
+[[nodiscard]] std::string replace_lone_surrogate_escapes(std::string_view json_text);
+
 } // namespace shell

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace shell {
+
+// A text as a debug form shows it: in double quotes, with quotes, backslashes and control
+// characters escaped ("\"", "\\", "\n", "\u{1b}"), so an error nested in another stays readable
+// and its end is never in doubt.
+[[nodiscard]] std::string debug_quoted(std::string_view text);
+
+} // namespace shell
