@@ -95,7 +95,7 @@ void handle_page_message(app_core& core, std::string const& window_label, page_m
             send(!reply.rejected, std::move(reply.value));
     });
     auto route = route_command(*core.context.authority, parsed->name, window_label, window_label,
-                               message.origin);
+                               message.origin, core.platform->page_origin());
     switch (route.kind) {
     case route_kind::refused:
         channel->answer(command_reply::failure(route.refusal_text));

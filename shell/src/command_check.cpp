@@ -20,9 +20,8 @@ bool is_on_origin(std::string_view url, std::string_view origin) {
 
 } // namespace
 
-bool is_local_origin(std::string_view origin_url) {
-    return is_on_origin(origin_url, local_origin_custom_scheme) ||
-           is_on_origin(origin_url, local_origin_http);
+bool is_local_origin(std::string_view origin_url, std::string_view served_origin) {
+    return !served_origin.empty() && is_on_origin(origin_url, served_origin);
 }
 
 bool invoke_key_matches(std::string_view expected_key, std::string_view given_key) {
@@ -56,8 +55,9 @@ std::string refusal_text(std::string_view name) {
 
 command_route route_command(permission_authority const& authority, std::string_view name,
                             std::string_view window_label, std::string_view webview_label,
-                            std::string_view origin_url) {
-    request_origin const origin{is_local_origin(origin_url), std::string(origin_url)};
+                            std::string_view origin_url, std::string_view served_origin) {
+    request_origin const origin{is_local_origin(origin_url, served_origin),
+                                std::string(origin_url)};
     auto const lookup = authority.lookup(name, window_label, webview_label, origin);
     auto const family_command = split_family_command(name);
 

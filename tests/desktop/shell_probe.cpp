@@ -97,7 +97,15 @@ async function start() {
   const timer = new Promise((resolve) => setTimeout(() => resolve("unanswered"), 1000));
   await report("forged", await Promise.race([Promise.resolve(forged).then((value) => "answered " + typeof value, (failure) => "rejected " + String(failure)), timer]));
   await report("origin", window.location.origin);
+  const styles = await fetch("/probe.css");
+  await report("fetched", { type: styles.headers.get("Content-Type"), blob: (await styles.blob()).type });
   await report("ready", true);
+  // Where the test asks the page to go: a page of another origin must not take its place.
+  const target = await invoke("leave_target", {});
+  if (target) {
+    window.location.href = target;
+    setTimeout(() => report("stayed", window.location.href), 1500);
+  }
 }
 
 document.addEventListener("pointerdown", (event) => {
@@ -169,6 +177,8 @@ shell::app_context probe_context() {
     window.always_on_top = true;
     window.shadow = false;
     window.background_color = shell::rgba_colour{0, 0, 0, 0};
+    if (auto const* start_page = std::getenv("SHELL_PROBE_URL"))
+        window.url = {shell::page_reference::kind::external, start_page};
 
     shell::app_context context;
     context.config.product_name = "Shell probe";
@@ -222,6 +232,11 @@ bool handle_command(shell::command_request request) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             request.resolve(std::get<nlohmann::json>(request.arguments()));
         }).detach();
+        return true;
+    }
+    if (name == "leave_target") {
+        auto const* target = std::getenv("SHELL_PROBE_LEAVE_TO");
+        request.resolve(target != nullptr ? target : "");
         return true;
     }
     if (name == "fail") {

@@ -3,8 +3,10 @@
 Needs SHELL_PROBE (the probe's path); CTest sets it.
 """
 
+import http.server
 import json
 import os
+import threading
 import time
 import unittest
 
@@ -26,6 +28,79 @@ def reports(probe):
             message = json.loads(line[len("command report "):])
             found[message["what"]] = message["value"]
     return found
+
+
+# A page of another origin that tries the shell's channel: it has no invoke key to give, so
+# it sends the five window commands with none, and tells its own server what it found.
+FOREIGN_PAGE = b"""<!DOCTYPE html>
+<html><head><meta charset="UTF-8"><title>Shell probe</title></head>
+<body style="background: rgb(200, 40, 40)">
+<script>
+"use strict";
+const handlers = window.webkit && window.webkit.messageHandlers;
+const channel = handlers && handlers.shell_ipc;
+const found = { bridge: typeof window.__shell_ipc, host: typeof window.nativeHost, answers: [] };
+const commands = [["start_drag", {}], ["set_height", { height: 100 }], ["close_window", {}],
+                  ["resize_window", { isConcise: true }], ["toggle_always_on_top", { isPinned: false }]];
+async function tryAll() {
+  for (const [cmd, args] of commands) {
+    const timer = new Promise((resolve) => setTimeout(() => resolve("unanswered"), 500));
+    const sent = channel ? channel.postMessage(JSON.stringify({ cmd, args })) : Promise.resolve("no channel");
+    found.answers.push(String(await Promise.race([sent, timer])));
+  }
+  await fetch("/report", { method: "POST", body: JSON.stringify(found) });
+}
+tryAll();
+</script></body></html>
+"""
+
+
+class loopback_page_server:
+    """An http server on 127.0.0.1 port 80, the one a page at http://solvane.localhost reaches."""
+
+    def __init__(self):
+        self.requests = []
+        self.reports = []
+        self._changed = threading.Condition()
+        owner = self
+
+        class handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                owner._record(self.path)
+                self.send_response(200)
+                self.send_header("Content-Type", "text/html; charset=utf-8")
+                self.send_header("Content-Length", str(len(FOREIGN_PAGE)))
+                self.end_headers()
+                self.wfile.write(FOREIGN_PAGE)
+
+            def do_POST(self):
+                body = self.rfile.read(int(self.headers.get("Content-Length", "0")))
+                owner._record(self.path, json.loads(body))
+                self.send_response(204)
+                self.end_headers()
+
+            def log_message(self, *arguments):
+                pass
+
+        self._server = http.server.ThreadingHTTPServer(("127.0.0.1", 80), handler)
+        threading.Thread(target=self._server.serve_forever, daemon=True).start()
+
+    def _record(self, path, report=None):
+        with self._changed:
+            self.requests.append(path)
+            if report is not None:
+                self.reports.append(report)
+            self._changed.notify_all()
+
+    def wait_for_report(self, timeout=START_TIMEOUT):
+        with self._changed:
+            if not self._changed.wait_for(lambda: self.reports, timeout):
+                raise harness_error("the foreign page sent no report")
+            return self.reports[0]
+
+    def stop(self):
+        self._server.shutdown()
+        self._server.server_close()
 
 
 class probe_test(desktop_test_case):
@@ -112,6 +187,44 @@ class window_tests(probe_test):
         self.assertIn("shell: dropped a command request from solvane://localhost without the "
                       "invoke key", probe.stderr_lines())
         self.assertEqual(sum(line.startswith("command echo ") for line in probe.stdout_lines()), 1)
+
+    def test_the_page_origin_s_own_files_carry_their_content_type(self):
+        probe, window = self.start_probe()
+        self.assertEqual(reports(probe)["fetched"], {"type": "text/css", "blob": "text/css"})
+
+    def serve_foreign_page(self):
+        if os.geteuid() != 0:
+            self.skipTest("port 80 on 127.0.0.1 needs root")
+        server = loopback_page_server()
+        self.addCleanup(server.stop)
+        return server
+
+    def test_the_page_cannot_take_the_window_to_another_origin(self):
+        server = self.serve_foreign_page()
+        probe, window = self.start_probe(extra={"SHELL_PROBE_LEAVE_TO": "http://solvane.localhost/"})
+        probe.wait_for_line(r'"what":"stayed"', timeout=START_TIMEOUT)
+        self.assertEqual(reports(probe)["stayed"], "solvane://localhost/index.html")
+        self.assertIn("shell: refused a navigation to http://solvane.localhost/",
+                      probe.stderr_lines())
+        self.assertEqual(server.requests, [])
+
+    def test_a_start_page_of_another_origin_gets_no_bridge_and_no_commands(self):
+        # The plain-http form of the page origin is a loopback address that anything may serve.
+        server = self.serve_foreign_page()
+        probe = self.launch([PROBE], extra_env={"SHELL_PROBE_URL": "http://solvane.localhost/"})
+        window = self.session.find_window(title=TITLE, pid=probe.pid, timeout=START_TIMEOUT)
+        found = server.wait_for_report()
+        self.assertEqual(found["bridge"], "undefined")
+        self.assertEqual(found["host"], "undefined")
+        self.assertEqual(found["answers"], ["undefined"] * 5)
+        dropped = ("shell: dropped a command request from http://solvane.localhost without the "
+                   "invoke key")
+        self.assertEqual(probe.stderr_lines().count(dropped), 5)
+        self.assertFalse(any(line.startswith("command ") for line in probe.stdout_lines()))
+        shape = self.session.geometry(window)
+        self.assertEqual((shape.width, shape.height), (350, 420))
+        self.assertIn("_NET_WM_STATE_ABOVE", self.session.wm_state(window))
+        self.assertTrue(probe.running())
 
     def test_shell_window_commands_are_refused_to_the_page(self):
         probe, window = self.start_probe()

@@ -45,13 +45,25 @@ TEST(bridge, the_channel_data_fetch_passes_the_check) {
 
 TEST(bridge, own_commands_from_a_remote_origin_are_refused) {
     memory_app app;
-    for (std::string origin :
-         {"https://example.test", "http://localhost:8080", "solvane://localhost.example.test"}) {
-        SCOPED_TRACE(origin);
-        auto reply = app.backend().invoke("main", "resize_window", {{"isConcise", true}}, origin);
-        ASSERT_TRUE(reply.has_value());
-        EXPECT_EQ(reply->value, "Command resize_window not allowed by ACL");
+    // The plain-http form of the page origin is served by nothing of ours: a page there is remote.
+    for (std::string origin : {"https://example.test", "http://localhost:8080",
+                               "solvane://localhost.example.test", "http://solvane.localhost"}) {
+        for (auto const& [name, arguments] : std::vector<std::pair<std::string, nlohmann::json>>{
+                 {"start_drag", nlohmann::json::object()},
+                 {"set_height", {{"height", 100}}},
+                 {"close_window", nlohmann::json::object()},
+                 {"resize_window", {{"isConcise", true}}},
+                 {"toggle_always_on_top", {{"isPinned", false}}}}) {
+            SCOPED_TRACE(name + " from " + origin);
+            auto reply = app.backend().invoke("main", name, arguments, origin);
+            ASSERT_TRUE(reply.has_value());
+            EXPECT_FALSE(reply->success);
+            EXPECT_EQ(reply->value, "Command " + name + " not allowed by ACL");
+        }
     }
+    EXPECT_TRUE(app.window().exists);
+    EXPECT_TRUE(app.window().topmost);
+    EXPECT_EQ(app.window().drag_moves, 0);
     EXPECT_EQ(app.window().size, (shell::physical_size{350, 420}));
 }
 

@@ -49,10 +49,10 @@ std::vector<std::string> every_family_command_name() {
 
 TEST(command_check, own_commands_from_the_local_origin_go_to_the_app_handler) {
     auto const authority = program_authority();
-    for (auto const origin : {local_origin, std::string_view("http://solvane.localhost")}) {
+    for (auto const origin : {local_origin, std::string_view("solvane://localhost/index.html")}) {
         for (auto const& name : own_commands) {
             SCOPED_TRACE(fmt::format("{} from {}", name, origin));
-            EXPECT_EQ(shell::route_command(authority, name, "main", "main", origin),
+            EXPECT_EQ(shell::route_command(authority, name, "main", "main", origin, local_origin),
                       app_route(name));
         }
     }
@@ -63,7 +63,7 @@ TEST(command_check, other_bare_names_also_go_to_the_app_handler_which_declines_t
     for (std::string const name :
          {"set_size", "Start_drag", "start_drag ", "start_drags", "", "plugin", "plugi|n"}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(shell::route_command(authority, name, "main", "main", local_origin),
+        EXPECT_EQ(shell::route_command(authority, name, "main", "main", local_origin, local_origin),
                   app_route(name));
     }
 }
@@ -78,7 +78,7 @@ TEST(command_check, every_family_command_is_refused) {
     }
     for (auto const& name : names) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(shell::route_command(authority, name, "main", "main", local_origin),
+        EXPECT_EQ(shell::route_command(authority, name, "main", "main", local_origin, local_origin),
                   refused_route(name));
     }
 }
@@ -89,7 +89,7 @@ TEST(command_check, malformed_family_names_are_refused_as_sent) {
          {"plugin:", "plugin:window", "plugin:a|b|c", "plugin:|fetch",
           "plugin:__SHELL_CHANNEL__|fetch|more", "plugin:__SHELL_CHANNEL__|fetc"}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(shell::route_command(authority, name, "main", "main", local_origin),
+        EXPECT_EQ(shell::route_command(authority, name, "main", "main", local_origin, local_origin),
                   refused_route(name));
     }
 }
@@ -101,16 +101,17 @@ TEST(command_check, channel_data_fetch_passes_without_a_grant) {
         shell::route_kind::family_handler, "__SHELL_CHANNEL__", "fetch", {}};
     for (auto const origin : {local_origin, remote_origin}) {
         SCOPED_TRACE(origin);
-        EXPECT_EQ(
-            shell::route_command(authority, shell::channel_fetch_command, "main", "main", origin),
-            expected);
+        EXPECT_EQ(shell::route_command(authority, shell::channel_fetch_command, "main", "main",
+                                       origin, local_origin),
+                  expected);
     }
 }
 
 TEST(command_check, own_commands_need_a_grant_from_a_remote_origin) {
     auto const authority = program_authority();
     for (std::string_view const origin :
-         {remote_origin, std::string_view("http://solvane.localhost.example.com"),
+         {remote_origin, std::string_view("http://solvane.localhost"),
+          std::string_view("http://solvane.localhost.example.com"),
           std::string_view("http://solvane.localhost:1430"),
           std::string_view("https://solvane.localhost"),
           std::string_view("solvane://localhost:8080"),
@@ -118,7 +119,7 @@ TEST(command_check, own_commands_need_a_grant_from_a_remote_origin) {
           std::string_view("")}) {
         for (auto const& name : own_commands) {
             SCOPED_TRACE(fmt::format("{} from '{}'", name, origin));
-            EXPECT_EQ(shell::route_command(authority, name, "main", "main", origin),
+            EXPECT_EQ(shell::route_command(authority, name, "main", "main", origin, local_origin),
                       refused_route(name));
         }
     }
@@ -130,35 +131,43 @@ TEST(command_check, own_commands_need_a_grant_once_the_app_declares_a_manifest) 
     auto const authority = authority_with(std::move(resolved));
     for (auto const& name : own_commands) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(shell::route_command(authority, name, "main", "main", local_origin),
+        EXPECT_EQ(shell::route_command(authority, name, "main", "main", local_origin, local_origin),
                   refused_route(name));
     }
 }
 
-TEST(command_check, local_origin_is_one_of_the_two_origins_whole) {
+TEST(command_check, local_means_the_served_origin_whole) {
     struct row {
         std::string_view origin;
+        std::string_view served;
         bool local;
     };
     std::vector<row> const rows{
-        {"solvane://localhost", true},
-        {"http://solvane.localhost", true},
-        {"solvane://localhost/index.html", true},
-        {"http://solvane.localhost/", true},
-        {"http://solvane.localhost?x", true},
-        {"solvane://localhost:8080", false},
-        {"solvane://localhostx", false},
-        {"solvane://localhost.example.com", false},
-        {"solvane://localhost@example.com", false},
-        {"https://solvane.localhost", false},
-        {"http://solvane.localhost.example.com", false},
-        {"SOLVANE://localhost", false},
-        {"http://localhost", false},
-        {"", false},
+        {"solvane://localhost", "solvane://localhost", true},
+        {"solvane://localhost/index.html", "solvane://localhost", true},
+        {"solvane://localhost?x", "solvane://localhost", true},
+        {"solvane://localhost#top", "solvane://localhost", true},
+        // The plain-http form is a network address (*.localhost is loopback) unless it is what
+        // the backend serves.
+        {"http://solvane.localhost", "solvane://localhost", false},
+        {"http://solvane.localhost/", "solvane://localhost", false},
+        {"http://solvane.localhost", "http://solvane.localhost", true},
+        {"solvane://localhost", "http://solvane.localhost", false},
+        {"solvane://localhost:8080", "solvane://localhost", false},
+        {"solvane://localhostx", "solvane://localhost", false},
+        {"solvane://localhost.example.com", "solvane://localhost", false},
+        {"solvane://localhost@example.com", "solvane://localhost", false},
+        {"https://solvane.localhost", "solvane://localhost", false},
+        {"SOLVANE://localhost", "solvane://localhost", false},
+        {"http://localhost", "solvane://localhost", false},
+        {"", "solvane://localhost", false},
+        // A backend that serves no pages has no local origin at all.
+        {"", "", false},
+        {"null", "", false},
     };
     for (auto const& expected : rows) {
-        SCOPED_TRACE(expected.origin);
-        EXPECT_EQ(shell::is_local_origin(expected.origin), expected.local);
+        SCOPED_TRACE(fmt::format("{} with {} served", expected.origin, expected.served));
+        EXPECT_EQ(shell::is_local_origin(expected.origin, expected.served), expected.local);
     }
 }
 
@@ -261,15 +270,17 @@ TEST(command_check, find_grants_answers_the_grants_that_cover_the_caller) {
 
 TEST(command_check, granted_commands_pass_to_their_handlers) {
     auto const authority = authority_with(granting_set_size());
+    EXPECT_EQ(shell::route_command(authority, "plugin:window|set_size", "main", "main",
+                                   local_origin, local_origin),
+              (shell::command_route{shell::route_kind::family_handler, "window", "set_size", {}}));
+    EXPECT_EQ(shell::route_command(authority, "plugin:window|set_size", "other", "other",
+                                   local_origin, local_origin),
+              refused_route("plugin:window|set_size"));
     EXPECT_EQ(
-        shell::route_command(authority, "plugin:window|set_size", "main", "main", local_origin),
-        (shell::command_route{shell::route_kind::family_handler, "window", "set_size", {}}));
-    EXPECT_EQ(
-        shell::route_command(authority, "plugin:window|set_size", "other", "other", local_origin),
-        refused_route("plugin:window|set_size"));
-    EXPECT_EQ(shell::route_command(authority, "start_drag", "main", "main", remote_origin),
-              app_route("start_drag"));
-    EXPECT_EQ(shell::route_command(authority, "close_window", "main", "main", remote_origin),
+        shell::route_command(authority, "start_drag", "main", "main", remote_origin, local_origin),
+        app_route("start_drag"));
+    EXPECT_EQ(shell::route_command(authority, "close_window", "main", "main", remote_origin,
+                                   local_origin),
               refused_route("close_window"));
 }
 
@@ -285,11 +296,12 @@ TEST(command_check, a_refusal_entry_outweighs_every_grant) {
     auto const authority = authority_with(std::move(resolved));
     shell::request_origin const local{true, std::string(local_origin)};
     EXPECT_EQ(authority.find_grants("plugin:window|set_size", "main", "main", local), std::nullopt);
+    EXPECT_EQ(shell::route_command(authority, "plugin:window|set_size", "main", "main",
+                                   local_origin, local_origin),
+              refused_route("plugin:window|set_size"));
     EXPECT_EQ(
-        shell::route_command(authority, "plugin:window|set_size", "main", "main", local_origin),
-        refused_route("plugin:window|set_size"));
-    EXPECT_EQ(shell::route_command(authority, "start_drag", "main", "main", remote_origin),
-              app_route("start_drag"));
+        shell::route_command(authority, "start_drag", "main", "main", remote_origin, local_origin),
+        app_route("start_drag"));
 }
 
 TEST(command_check, a_moved_authority_keeps_its_grants_and_flag) {

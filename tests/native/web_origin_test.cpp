@@ -48,4 +48,34 @@ TEST(web_origin, request_path_keeps_its_encoding_and_drops_query_and_fragment) {
     }
 }
 
+TEST(web_origin, frames_may_only_go_to_the_start_page_origin) {
+    struct row {
+        std::string_view uri;
+        std::string_view page_origin;
+        bool allowed;
+    };
+    row const rows[] = {
+        {"solvane://localhost/index.html", "solvane://localhost", true},
+        {"solvane://localhost/index.html#top", "solvane://localhost", true},
+        {"SOLVANE://LOCALHOST/other.html", "solvane://localhost", true},
+        {"http://solvane.localhost/", "solvane://localhost", false},
+        {"https://example.com/", "solvane://localhost", false},
+        {"solvane://localhost.example.com/", "solvane://localhost", false},
+        {"solvane://localhost:1/", "solvane://localhost", false},
+        {"about:blank", "solvane://localhost", false},
+        {"data:text/html,<p>hi</p>", "solvane://localhost", false},
+        {"javascript:alert(1)", "solvane://localhost", false},
+        {"", "solvane://localhost", false},
+        // A window started on an external page stays on that page's origin.
+        {"https://example.com/next", "https://example.com", true},
+        {"https://example.org/", "https://example.com", false},
+        // A start page without an origin admits nothing.
+        {"about:blank", "null", false},
+    };
+    for (auto const& row : rows) {
+        SCOPED_TRACE(row.uri);
+        EXPECT_EQ(shell::gtk::is_navigation_allowed(row.uri, row.page_origin), row.allowed);
+    }
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 #include "gtk_event_loop.hpp"
 #include "gtk_tray.hpp"
 #include "gtk_window.hpp"
+#include "web_view.hpp"
 
 #include <shell/backend.hpp>
 
@@ -24,6 +25,8 @@ result<void> check_text(std::string_view what, std::string const& text) {
 
 class gtk_backend final : public backend {
   public:
+    [[nodiscard]] std::string page_origin() const override { return asset_origin; }
+
     result<std::unique_ptr<event_loop>> create_event_loop() override {
         return std::unique_ptr<event_loop>(TRY(gtk_event_loop::create()));
     }

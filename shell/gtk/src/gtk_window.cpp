@@ -4,6 +4,7 @@
 #include "web_view.hpp"
 
 #include <shell/gtk/web_origin.hpp>
+#include <shell/process.hpp>
 
 #include <fmt/format.h>
 
@@ -100,12 +101,15 @@ result<void> gtk_window::build(window_settings const& settings, webview_setup co
     g_signal_connect(m_web_view, "button-press-event", G_CALLBACK(on_button_press), this);
     g_signal_connect(m_web_view, "button-release-event", G_CALLBACK(on_button_release), this);
     g_signal_connect(m_web_view, "context-menu", G_CALLBACK(on_context_menu), this);
+    g_signal_connect(m_web_view, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(m_content, "script-message-with-reply-received::shell_ipc",
                      G_CALLBACK(on_page_message), this);
 
     gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_web_view));
     apply_size(to_application_size({settings.width, settings.height}, scale()));
-    webkit_web_view_load_uri(m_web_view, start_page_uri(settings.url).c_str());
+    auto const start_page = start_page_uri(settings.url);
+    m_page_origin = origin_of_uri(start_page);
+    webkit_web_view_load_uri(m_web_view, start_page.c_str());
     gtk_widget_show(GTK_WIDGET(m_web_view));
     if (settings.visible) {
         gtk_widget_show(m_window);
@@ -298,6 +302,27 @@ gboolean gtk_window::on_button_release(GtkWidget*, GdkEventButton* event, gpoint
 
 gboolean gtk_window::on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*,
                                      WebKitHitTestResult*, gpointer) {
+    return TRUE;
+}
+
+gboolean gtk_window::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                      WebKitPolicyDecisionType type, gpointer data) {
+    auto* self = static_cast<gtk_window*>(data);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        // The shell opens no windows for its pages; a link that asks for one goes nowhere.
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
+        return FALSE;
+    auto* action = webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    auto const* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    std::string_view const target = uri != nullptr ? uri : "";
+    if (is_navigation_allowed(target, self->m_page_origin))
+        return FALSE;
+    webkit_policy_decision_ignore(decision);
+    (void)print_error_line(fmt::format("shell: refused a navigation to {}", target));
     return TRUE;
 }
 

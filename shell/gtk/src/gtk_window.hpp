@@ -51,10 +51,14 @@ class gtk_window final : public window_backend {
     static gboolean on_button_release(GtkWidget* widget, GdkEventButton* event, gpointer self);
     static gboolean on_context_menu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent* event,
                                     WebKitHitTestResult* hit, gpointer self);
+    static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                     WebKitPolicyDecisionType type, gpointer self);
     static gboolean on_page_message(WebKitUserContentManager* manager, JSCValue* message,
                                     WebKitScriptMessageReply* reply, gpointer self);
 
     std::string m_label;
+    // The origin of the start page, the only one the window's frames may go to.
+    std::string m_page_origin;
     window_events m_events;
     GtkWidget* m_window = nullptr;
     WebKitWebView* m_web_view = nullptr;

@@ -69,4 +69,9 @@ std::string request_path_of_uri(std::string_view uri) {
     return std::string(path);
 }
 
+bool is_navigation_allowed(std::string_view uri, std::string_view page_origin) {
+    auto const origin = origin_of_uri(uri);
+    return origin != "null" && origin == page_origin;
+}
+
 } // namespace shell::gtk

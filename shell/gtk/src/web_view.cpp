@@ -20,8 +20,14 @@ void serve_request(WebKitURISchemeRequest* request, gpointer data) {
     auto* stream = g_memory_input_stream_new_from_bytes(bytes);
     auto* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(asset.body.size()));
     webkit_uri_scheme_response_set_status(response, static_cast<guint>(asset.status), nullptr);
-    if (!asset.content_type.empty())
+    if (!asset.content_type.empty()) {
         webkit_uri_scheme_response_set_content_type(response, asset.content_type.c_str());
+        // The content type alone reaches the loader, not the page: a fetch of the page's own
+        // files would see no Content-Type header and an untyped blob.
+        auto* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+        soup_message_headers_replace(headers, "Content-Type", asset.content_type.c_str());
+        webkit_uri_scheme_response_set_http_headers(response, headers);
+    }
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);
     g_object_unref(stream);
@@ -109,10 +115,14 @@ WebKitWebContext* create_web_context(webview_setup const& setup) {
 
 WebKitUserContentManager* create_content_manager(webview_setup const& setup) {
     auto* manager = webkit_user_content_manager_new();
+    // The invoke key and the bridge go to the embedded pages only, never to a document of
+    // another origin that reaches the top frame.
+    auto const own_pages = std::string(asset_origin) + "/*";
+    char const* const allowed[] = {own_pages.c_str(), nullptr};
     for (auto const& source : setup.initialization_scripts) {
         auto* script =
             webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowed, nullptr);
         webkit_user_content_manager_add_script(manager, script);
         webkit_user_script_unref(script);
     }

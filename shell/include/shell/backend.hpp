@@ -105,6 +105,9 @@ class tray_backend {
 class backend {
   public:
     virtual ~backend() = default;
+    // "scheme://host[:port]" of the embedded pages as this backend serves them: the one origin
+    // whose requests count as local.
+    [[nodiscard]] virtual std::string page_origin() const = 0;
     virtual result<std::unique_ptr<event_loop>> create_event_loop() = 0;
     virtual result<std::unique_ptr<window_backend>>
     create_window(window_settings const& settings, webview_setup setup, window_events events) = 0;

@@ -12,15 +12,11 @@ namespace shell {
 // without a grant.
 inline constexpr std::string_view channel_fetch_command = "plugin:__SHELL_CHANNEL__|fetch";
 
-// The origins the shell serves its embedded pages from: the custom scheme, and the plain-http
-// form used where custom schemes are not available.
-inline constexpr std::string_view local_origin_custom_scheme = "solvane://localhost";
-inline constexpr std::string_view local_origin_http = "http://solvane.localhost";
-
-// True when the request's origin ("scheme://host[:port]", or a URL on it) is one of the two local
-// origins. The host must match whole: "http://solvane.localhost.example.com" or
-// "solvane://localhost:8080" is remote.
-[[nodiscard]] bool is_local_origin(std::string_view origin_url);
+// True when the request's origin ("scheme://host[:port]", or a URL on it) is the origin the running
+// backend serves its embedded pages from. The host must match whole: with "solvane://localhost"
+// served, "solvane://localhost.example.com", "solvane://localhost:8080" or
+// "http://solvane.localhost" is remote.
+[[nodiscard]] bool is_local_origin(std::string_view origin_url, std::string_view served_origin);
 
 // Compares the key a request carries with the shell's invoke key in time that does not depend on
 // where they differ, so a page cannot guess the key byte by byte.
@@ -54,11 +50,12 @@ struct command_route {
     friend bool operator==(command_route const&, command_route const&) = default;
 };
 
-// Where a page's command goes, decided before any handler runs. Takes the authority's lock for
-// the grant lookup only.
+// Where a page's command goes, decided before any handler runs; served_origin is the origin of
+// the embedded pages. Takes the authority's lock for the grant lookup only.
 [[nodiscard]] command_route route_command(permission_authority const& authority,
                                           std::string_view name, std::string_view window_label,
                                           std::string_view webview_label,
-                                          std::string_view origin_url);
+                                          std::string_view origin_url,
+                                          std::string_view served_origin);
 
 } // namespace shell

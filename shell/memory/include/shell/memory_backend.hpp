@@ -73,6 +73,7 @@ class memory_backend final : public backend {
     memory_backend();
 
     // Set before the shell is built.
+    std::string served_origin = "solvane://localhost";
     std::vector<simulated_monitor> monitors;
     bool fail_event_loop = false;
     bool fail_window_creation = false;
@@ -105,6 +106,7 @@ class memory_backend final : public backend {
     void close_window_externally(std::string const& label);
 
     // backend
+    [[nodiscard]] std::string page_origin() const override { return served_origin; }
     result<std::unique_ptr<event_loop>> create_event_loop() override;
     result<std::unique_ptr<window_backend>> create_window(window_settings const& settings,
                                                           webview_setup setup,

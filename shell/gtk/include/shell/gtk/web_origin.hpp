@@ -13,4 +13,8 @@ namespace shell::gtk {
 // the URI has none.
 [[nodiscard]] std::string request_path_of_uri(std::string_view uri);
 
+// Whether a frame may go to this URI: only to the origin of the window's start page, so a page
+// of another origin never takes the window's place and the page's own commands.
+[[nodiscard]] bool is_navigation_allowed(std::string_view uri, std::string_view page_origin);
+
 } // namespace shell::gtk
