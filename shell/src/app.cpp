@@ -53,7 +53,7 @@ void app_handle::request_exit(int status) const {
         if (core->run_handler)
             core->run_handler(core->handle(), event);
         if (!event.exit_prevented)
-            core->loop->quit(status);
+            core->begin_exit(status);
     });
     if (!posted) {
         cleanup_before_exit();
@@ -184,14 +184,22 @@ void app_core::window_destroyed(std::string const& label) {
     if (run_handler)
         run_handler(handle(), event);
     if (!event.exit_prevented)
-        loop->quit(0);
+        begin_exit(0);
 }
 
 void app_core::page_message_received(std::string const& label, page_message message) {
     handle_page_message(*this, label, std::move(message));
 }
 
+void app_core::begin_exit(int status) {
+    exiting = true;
+    remove_trays();
+    loop->quit(status);
+}
+
 void app_core::dispatch_menu_event(std::string const& id) {
+    if (exiting)
+        return;
     std::vector<menu_handler> handlers;
     {
         std::lock_guard lock(trays_mutex);
@@ -202,6 +210,8 @@ void app_core::dispatch_menu_event(std::string const& id) {
 }
 
 void app_core::dispatch_icon_event(std::string const& tray_id, tray_icon_event event) {
+    if (exiting)
+        return;
     icon_event_handler icon_handler;
     {
         std::lock_guard lock(trays_mutex);

@@ -39,6 +39,8 @@ struct app_core : std::enable_shared_from_this<app_core> {
     std::unique_ptr<task_runtime> tasks;
 
     std::once_flag cleanup_once;
+    // Set on the loop thread once an exit goes ahead; the loop may still turn for a moment after.
+    std::atomic<bool> exiting{false};
 
     [[nodiscard]] app_handle handle() { return app_handle(shared_from_this()); }
 
@@ -48,6 +50,9 @@ struct app_core : std::enable_shared_from_this<app_core> {
     void dispatch_menu_event(std::string const& id);
     void dispatch_icon_event(std::string const& tray_id, tray_icon_event event);
     void remove_trays();
+    // Ends the loop with this status. The tray icons go at once: while the loop winds down, a
+    // click on them must not bring the card back or open a menu.
+    void begin_exit(int status);
 };
 
 // The scripts every page gets before its own: the invoke channel carrying this process's key,

@@ -341,9 +341,10 @@ class window_tests(probe_test):
         self.wait_for_card(window)
         shape = self.session.geometry(window)
         self.session.click(shape.x + 160, shape.y + 50)
+        self.session.wait_for_tray_icons(0)
+        self.assertNotIn("exit 0", probe.stdout_lines(), "the tray icon stayed until the loop ended")
         self.assertEqual(probe.wait(), 0)
         self.assertIn("exit 0", probe.stdout_lines())
-        self.session.wait_for_tray_icons(0)
 
 
 class tray_tests(probe_test):

@@ -80,9 +80,11 @@ class solvane_test(desktop_test_case):
         self.session.click(menu.x + menu.width // 2, menu.y + menu.height * (2 * position + 1) // 6)
 
     def wait_for_exit(self, program):
-        status = program.wait(START_TIMEOUT)
+        # The icon goes as soon as the exit begins; the program itself stays a second longer, for
+        # the page's storage to be written.
         self.session.wait_for_tray_icons(0)
-        return status
+        self.assertTrue(program.running(), "the tray icon stayed until the program had ended")
+        return program.wait(START_TIMEOUT)
 
 
 class card_tests(solvane_test):
