@@ -10,8 +10,8 @@ import threading
 import time
 import unittest
 
-from harness import (close_to, colour_of, desktop_session, desktop_test_case, harness_error,
-                     wait_until)
+from harness import (close_to, colour_of, desktop_session, desktop_test_case, geometry,
+                     harness_error, wait_until)
 
 PROBE = os.environ.get("SHELL_PROBE", "")
 TITLE = "Shell probe"
@@ -295,6 +295,24 @@ class window_tests(probe_test):
         self.session.wait_for_geometry(
             window, lambda shape: (shape.x, shape.y, shape.width, shape.height)
             == (before.x, before.y, 320, 300), message="320 x 300 at the same corner")
+
+    def test_a_huge_size_gives_the_largest_window_x_holds_and_the_card_comes_back(self):
+        probe, window = self.start_probe()
+        self.control(probe, "position 200 120")
+        self.session.wait_for_geometry(window, lambda shape: (shape.x, shape.y) == (200, 120))
+        # X's 16-bit lengths would wrap 1e6 and 70000 into sizes that put the card off the screen.
+        # The window manager may push so tall a window up; a normal height brings it back.
+        for height in (1e6, 70000, 1000):
+            self.control(probe, f"size 350 {height}")
+            self.session.wait_for_geometry(
+                window, lambda shape: (shape.x, shape.width, shape.height) == (
+                    200, 350, min(height, 32767)),
+                message=f"the window {height} high, or the tallest that X holds")
+            self.control(probe, "size 350 300")
+            self.session.wait_for_geometry(
+                window, lambda shape: shape == geometry(200, 120, 350, 300),
+                message="the card 300 high where it was")
+        self.wait_for_card(window)
 
     def test_hidden_window_comes_back_where_it_was(self):
         probe, window = self.start_probe()

@@ -28,7 +28,17 @@ TEST(application_pixels, logical_sizes_become_whole_application_pixels) {
         {0.4, 0.6, 1, {1, 1}},
         {0, -20, 1, {1, 1}},
         {std::numeric_limits<double>::quiet_NaN(), 10, 1, {1, 10}},
-        {std::numeric_limits<double>::infinity(), 10, 1, {1 << 20, 10}},
+        {std::numeric_limits<double>::infinity(), 10, 1, {32767, 10}},
+        // X wraps lengths past 16 bits: the largest window it holds, in device pixels.
+        {350, 32767, 1, {350, 32767}},
+        {350, 32768, 1, {350, 32767}},
+        {350, 70000, 1, {350, 32767}},
+        {350, 1e6, 1, {350, 32767}},
+        {1e6, 1e300, 1, {32767, 32767}},
+        {350, 1e6, 2, {350, 16383}},
+        {350, 16383, 2, {350, 16383}},
+        {350, 16384, 2, {350, 16383}},
+        {350, 1e6, 3, {350, 10922}},
         // A scale below one is no GTK scale; it counts as one.
         {350, 420, 0, {350, 420}},
     };

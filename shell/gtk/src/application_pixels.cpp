@@ -11,6 +11,9 @@ namespace {
 
 // GTK keeps window geometry in int; far smaller than that, X11 itself stops at 16 bits.
 constexpr double largest_coordinate = 1 << 20;
+// X carries a window's width and height in 16 bits and wraps larger ones, which puts a huge
+// window far off the screen; the largest size it can hold is this many device pixels.
+constexpr int largest_device_length = 32767;
 
 int nearest_application_pixel(double device_pixels, int scale_factor) {
     auto const scale = std::max(scale_factor, 1);
@@ -23,9 +26,11 @@ int nearest_application_pixel(double device_pixels, int scale_factor) {
 } // namespace
 
 application_size to_application_size(logical_size size, int scale_factor) {
-    auto const device = to_physical(size, std::max(scale_factor, 1));
-    return {std::max(nearest_application_pixel(device.width, scale_factor), 1),
-            std::max(nearest_application_pixel(device.height, scale_factor), 1)};
+    auto const scale = std::max(scale_factor, 1);
+    auto const device = to_physical(size, scale);
+    auto const largest = largest_device_length / scale;
+    return {std::clamp(nearest_application_pixel(device.width, scale), 1, largest),
+            std::clamp(nearest_application_pixel(device.height, scale), 1, largest)};
 }
 
 application_point to_application_point(logical_position position, int scale_factor) {

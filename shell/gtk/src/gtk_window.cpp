@@ -135,8 +135,17 @@ void gtk_window::apply_size(application_size size) {
             static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
     }
     gtk_window_set_default_size(GTK_WINDOW(m_window), size.width, size.height);
-    if (gtk_widget_get_realized(m_window))
-        gtk_window_resize(GTK_WINDOW(m_window), size.width, size.height);
+    if (!gtk_widget_get_realized(m_window))
+        return;
+    // A window manager keeps a window that grows past the screen's edge on the screen by moving
+    // it, and leaves it there when it shrinks again. The card keeps its top-left corner: where it
+    // was before the first of a run of resizes.
+    if (!m_anchor && gtk_widget_get_visible(m_window)) {
+        application_point where;
+        gtk_window_get_position(GTK_WINDOW(m_window), &where.x, &where.y);
+        m_anchor = where;
+    }
+    gtk_window_resize(GTK_WINDOW(m_window), size.width, size.height);
 }
 
 result<void> gtk_window::set_logical_size(logical_size size) {
@@ -188,6 +197,13 @@ result<void> gtk_window::focus() {
 result<bool> gtk_window::is_visible() {
     TRY(alive());
     return gtk_widget_get_visible(m_window) == TRUE;
+}
+
+bool gtk_window::fits_on_screen(application_point corner, application_size size) const {
+    auto* root = gdk_screen_get_root_window(gtk_widget_get_screen(m_window));
+    return corner.x >= 0 && corner.y >= 0 &&
+           static_cast<long>(corner.x) + size.width <= gdk_window_get_width(root) &&
+           static_cast<long>(corner.y) + size.height <= gdk_window_get_height(root);
 }
 
 result<physical_size> gtk_window::outer_physical_size() {
@@ -279,12 +295,24 @@ void gtk_window::on_destroy(GtkWidget*, gpointer data) {
 gboolean gtk_window::on_configure(GtkWidget*, GdkEventConfigure* event, gpointer data) {
     auto* self = static_cast<gtk_window*>(data);
     application_size const settled{event->width, event->height};
+    application_point const placed{event->x, event->y};
     // Configure events for older sizes may still be on their way; the asked-for size stands
     // until the window manager has answered it.
-    if (!self->m_pending_size || *self->m_pending_size == settled) {
+    bool const answered = self->m_pending_size && *self->m_pending_size == settled;
+    if (!self->m_pending_size || answered) {
+        // A move while no resize of ours is waiting for its answer is the user's or the window
+        // manager's own (a drag, a keyboard move): the card's place is wherever that put it.
+        if (!self->m_pending_size && self->m_placed && *self->m_placed != placed)
+            self->m_anchor.reset();
         self->m_pending_size.reset();
         self->m_size = settled;
     }
+    self->m_placed = placed;
+    // Moved back only once the new size is in place and fits below the anchor: the window
+    // manager pushes a window that does not fit up again.
+    if (answered && self->m_anchor && *self->m_anchor != placed &&
+        self->fits_on_screen(*self->m_anchor, settled))
+        gtk_window_move(GTK_WINDOW(self->m_window), self->m_anchor->x, self->m_anchor->y);
     return FALSE;
 }
 

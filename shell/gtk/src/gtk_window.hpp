@@ -43,6 +43,7 @@ class gtk_window final : public window_backend {
     [[nodiscard]] int scale() const;
     [[nodiscard]] result<void> alive() const;
     void apply_size(application_size size);
+    [[nodiscard]] bool fits_on_screen(application_point corner, application_size size) const;
     result<void> build(window_settings const& settings, webview_setup const& setup);
 
     static void on_destroy(GtkWidget* widget, gpointer self);
@@ -70,6 +71,10 @@ class gtk_window final : public window_backend {
     application_size m_size;
     std::optional<application_size> m_pending_size;
     std::optional<application_point> m_hidden_at;
+    // Where the card's top-left belongs while its own resizes go on, and where the last
+    // configure event put it.
+    std::optional<application_point> m_anchor;
+    std::optional<application_point> m_placed;
     bool m_topmost = false;
     bool m_fixed_size = false;
 };

@@ -19,7 +19,8 @@ struct application_point {
     friend bool operator==(application_point const&, application_point const&) = default;
 };
 
-// GTK cannot make a window smaller than one pixel, so sizes are kept at one at least.
+// GTK cannot make a window smaller than one pixel, so sizes are kept at one at least; nor can X
+// hold one larger than 32767 device pixels, so sizes stop there (16383 at scale two).
 [[nodiscard]] application_size to_application_size(logical_size size, int scale_factor);
 [[nodiscard]] application_point to_application_point(logical_position position, int scale_factor);
 
