@@ -331,12 +331,18 @@ class window_tests(probe_test):
     def test_pressing_and_dragging_the_card_moves_the_window(self):
         probe, window = self.start_probe()
         self.wait_for_card(window)
-        before = self.session.geometry(window)
-        start = (before.x + 175, before.y + 250)
-        self.session.drag(start, (start[0] + 200, start[1] + 100))
-        self.session.wait_for_geometry(
-            window, lambda shape: (shape.x, shape.y) == (before.x + 200, before.y + 100),
-            message="the window moved with the pointer")
+        # Each press of a drag reaches the page as a pointer press, also right after a move that
+        # the window manager ended.
+        for drag, offset in enumerate(((200, 100), (-150, 50), (100, -120), (-150, -30)), 1):
+            before = self.session.geometry(window)
+            start = (before.x + 175, before.y + 250)
+            self.session.drag(start, (start[0] + offset[0], start[1] + offset[1]))
+            self.session.wait_for_geometry(
+                window, lambda shape: (shape.x, shape.y) == (before.x + offset[0],
+                                                             before.y + offset[1]),
+                message=f"the window moved by {offset} with the pointer")
+            self.assertEqual(sum(line.startswith("command start_drag")
+                                 for line in probe.stdout_lines()), drag)
 
     def test_a_quick_click_leaves_the_window_where_it_is(self):
         probe, window = self.start_probe()

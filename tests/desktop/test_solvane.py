@@ -4,6 +4,7 @@ Needs SOLVANE_PROGRAM (the program's path); CTest sets it.
 """
 
 import os
+import time
 import unittest
 
 from harness import close_to, colour_of, desktop_test_case, wait_until
@@ -79,6 +80,17 @@ class solvane_test(desktop_test_case):
         menu = self.session.wait_for_popup(popups)
         self.session.click(menu.x + menu.width // 2, menu.y + menu.height * (2 * position + 1) // 6)
 
+    def drag_four_times_in_a_row(self, window):
+        # The window manager takes the release that ends a move; every drag must still start one.
+        for offset in ((-300, 150), (-200, 100), (250, -100), (200, -150)):
+            before = self.session.geometry(window)
+            start = self.on_card(window, ROW_LABEL)
+            self.session.drag(start, (start[0] + offset[0], start[1] + offset[1]))
+            self.session.wait_for_geometry(
+                window, lambda shape: (shape.x, shape.y) == (before.x + offset[0],
+                                                             before.y + offset[1]),
+                message=f"the card moved by {offset} with the pointer")
+
     def wait_for_exit(self, program):
         # The icon goes as soon as the exit begins; the program itself stays a second longer, for
         # the page's storage to be written.
@@ -123,12 +135,20 @@ class card_tests(solvane_test):
 
     def test_dragging_the_card_moves_the_window(self):
         program, window = self.start()
+        self.drag_four_times_in_a_row(window)
+
+    def test_a_quick_click_on_the_card_leaves_it_in_place(self):
+        program, window = self.start()
+        self.drag_four_times_in_a_row(window)
         before = self.session.geometry(window)
-        start = self.on_card(window, ROW_LABEL)
-        self.session.drag(start, (start[0] - 300, start[1] + 150))
-        self.session.wait_for_geometry(
-            window, lambda shape: shape.x < before.x - 100 and shape.y > before.y + 50,
-            message="the card moved with the pointer")
+        self.session.click(*self.on_card(window, ROW_LABEL))
+        time.sleep(0.3)
+        # With no button held, the pointer moving on must not carry the card along.
+        self.session.move_pointer(before.x + 10, before.y + 400)
+        time.sleep(0.5)
+        self.session.move_pointer(before.x + 40, before.y + 450)
+        time.sleep(0.5)
+        self.assertEqual(self.session.geometry(window), before)
 
     def test_a_left_click_on_the_tray_icon_hides_and_shows_the_card(self):
         program, window = self.start()
@@ -190,6 +210,10 @@ class card_tests(solvane_test):
 
 class scaled_card_tests(solvane_test):
     scale = 2
+
+    def test_dragging_the_card_moves_the_window(self):
+        program, window = self.start()
+        self.drag_four_times_in_a_row(window)
 
     def test_the_card_is_placed_and_sized_in_logical_pixels(self):
         program, window = self.start()

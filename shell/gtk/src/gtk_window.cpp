@@ -271,7 +271,35 @@ result<void> gtk_window::begin_drag_move() {
     gtk_window_begin_move_drag(GTK_WINDOW(m_window), static_cast<gint>(press->button),
                                static_cast<gint>(std::lround(press->root_x)),
                                static_cast<gint>(std::lround(press->root_y)), press->time);
+    release_held_press(*press);
     return ok();
+}
+
+void gtk_window::release_held_press(pointer_press const& press) {
+    // The window manager takes the pointer, and with it the release that ends the move; without
+    // a release of its own the page would count the button as held, and its next press would
+    // start no pointer events, so every second drag would do nothing.
+    auto* target = gtk_widget_get_window(GTK_WIDGET(m_web_view));
+    if (target == nullptr)
+        return;
+    auto* event = gdk_event_new(GDK_BUTTON_RELEASE);
+    auto& release = event->button;
+    release.window = GDK_WINDOW(g_object_ref(target));
+    release.send_event = TRUE;
+    release.time = press.time;
+    gint origin_x = 0;
+    gint origin_y = 0;
+    gdk_window_get_origin(target, &origin_x, &origin_y);
+    release.x = press.root_x - origin_x;
+    release.y = press.root_y - origin_y;
+    release.x_root = press.root_x;
+    release.y_root = press.root_y;
+    release.button = press.button;
+    release.state = GDK_BUTTON1_MASK;
+    gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(
+                                    gtk_widget_get_display(m_window))));
+    gtk_widget_event(GTK_WIDGET(m_web_view), event);
+    gdk_event_free(event);
 }
 
 void gtk_window::close() {

@@ -43,6 +43,7 @@ class gtk_window final : public window_backend {
     [[nodiscard]] int scale() const;
     [[nodiscard]] result<void> alive() const;
     void apply_size(application_size size);
+    void release_held_press(pointer_press const& press);
     [[nodiscard]] bool fits_on_screen(application_point corner, application_size size) const;
     result<void> build(window_settings const& settings, webview_setup const& setup);
 
