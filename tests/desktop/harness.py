@@ -212,7 +212,15 @@ class desktop_session:
     """
 
     def __init__(self, width=1920, height=1080, root_colour="#2080ff", compositor=True,
-                 tray_host=True, window_manager=True):
+                 tray_host=True, window_manager=True, monitors=None, primary=0):
+        # monitors: [(width, height, x, y), ...] for a desktop of several monitors, each a RandR
+        # output of its own (which Xvfb cannot give, so Xorg's dummy driver serves them);
+        # primary: the index of the one the X server calls primary.
+        self.monitors = list(monitors or [])
+        self.primary = primary
+        if self.monitors:
+            width = max(x + w for w, h, x, y in self.monitors)
+            height = max(y + h for w, h, x, y in self.monitors)
         self.width = width
         self.height = height
         self.root_colour = root_colour
@@ -257,11 +265,46 @@ class desktop_session:
         return self
 
     def _start_server(self, timeout):
+        if self.monitors:
+            self._start_monitors_server(timeout)
+            return
         number = self._start_reporting(
             "Xvfb", lambda fd: ["Xvfb", "-displayfd", str(fd), "-screen", "0",
                                 f"{self.width}x{self.height}x24", "-nolisten", "tcp", "-noreset",
                                 "+extension", "Composite", "+extension", "RANDR"], timeout)
         self.display = ":" + number
+
+    def _start_monitors_server(self, timeout):
+        """Xorg with the dummy video driver, one connected RandR output per monitor."""
+        config = os.path.join(self._scratch, "xorg.conf")
+        with open(config, "w") as file:
+            file.write(_XORG_DUMMY_CONFIG.format(width=self.width, height=self.height))
+        empty = os.path.join(self._scratch, "xorg.conf.d")
+        os.makedirs(empty, exist_ok=True)
+        number = self._start_reporting(
+            "Xorg", lambda fd: ["Xorg", "-displayfd", str(fd), "-config", config,
+                                "-configdir", empty, "-logfile",
+                                os.path.join(self._scratch, "Xorg.log"), "-noreset",
+                                "-nolisten", "tcp", "-novtswitch", "-sharevts",
+                                "+extension", "Composite", "+extension", "RANDR"], timeout)
+        self.display = ":" + number
+        arguments = ["xrandr"]
+        for index, (width, height, x, y) in enumerate(self.monitors):
+            mode = f"test{width}x{height}"
+            clock = round(width * height * 60 / 1e6, 2)
+            self._run_tool(["xrandr", "--newmode", mode, str(clock), str(width), str(width + 8),
+                            str(width + 16), str(width + 24), str(height), str(height + 1),
+                            str(height + 2), str(height + 3)], check_exists=mode)
+            self._run_tool(["xrandr", "--addmode", f"DUMMY{index}", mode])
+            arguments += ["--output", f"DUMMY{index}", "--mode", mode, "--pos", f"{x}x{y}"]
+            if index == self.primary:
+                arguments.append("--primary")
+        self._run_tool(arguments)
+        listed = wait_until(lambda: (lambda text: text if text.startswith(
+            f"Monitors: {len(self.monitors)}") else None)(
+                self._tool_output(["xrandr", "--listmonitors"])), timeout,
+            message=f"{len(self.monitors)} RandR monitors")
+        self.monitor_list = listed
 
     def _start_session_bus(self, timeout):
         # A bus of the session's own: without one, GLib would autolaunch a bus per program that
@@ -573,9 +616,12 @@ class desktop_session:
         self._processes.append(process)
         return process
 
-    def _run_tool(self, args, timeout=DEFAULT_TIMEOUT):
+    def _run_tool(self, args, timeout=DEFAULT_TIMEOUT, check_exists=None):
         completed = subprocess.run(args, env=self.environment(self._scratch), capture_output=True,
                                    timeout=timeout)
+        # A mode made once for one monitor serves the next of the same size.
+        if check_exists and b"BadName" in completed.stderr:
+            return completed.stdout.decode(errors="replace")
         if completed.returncode != 0:
             raise harness_error(f"{' '.join(args)} failed ({completed.returncode}): "
                                 f"{completed.stderr.decode(errors='replace')}")
@@ -588,6 +634,29 @@ class desktop_session:
             raise harness_error(f"{' '.join(args)} failed ({completed.returncode}): "
                                 f"{completed.stderr.decode(errors='replace')}")
         return completed.stdout.decode(errors="replace")
+
+
+_XORG_DUMMY_CONFIG = """\
+Section "ServerFlags"
+    Option "AutoAddDevices" "false"
+    Option "AutoAddGPU" "false"
+    Option "DontVTSwitch" "true"
+EndSection
+Section "Device"
+    Identifier "dummy"
+    Driver "dummy"
+    VideoRam 256000
+EndSection
+Section "Screen"
+    Identifier "screen"
+    Device "dummy"
+    DefaultDepth 24
+    SubSection "Display"
+        Depth 24
+        Virtual {width} {height}
+    EndSubSection
+EndSection
+"""
 
 
 class _window_tree:
@@ -674,12 +743,14 @@ class desktop_test_case(unittest.TestCase):
     root_colour = "#2080ff"
     # Set by subclasses to the program's path; without it the class is skipped.
     program = ""
+    # More of desktop_session's settings, such as monitors.
+    session_options = {}
 
     @classmethod
     def setUpClass(cls):
         if not cls.program or not os.access(cls.program, os.X_OK):
             raise unittest.SkipTest(f"{cls.__name__} has no program to run")
-        cls.session = desktop_session(root_colour=cls.root_colour).start()
+        cls.session = desktop_session(root_colour=cls.root_colour, **cls.session_options).start()
 
     @classmethod
     def tearDownClass(cls):

@@ -223,5 +223,16 @@ class scaled_card_tests(solvane_test):
         self.wait_for_size(window, (320, 135))
 
 
+class two_monitor_card_tests(solvane_test):
+    # The X server's primary output is the right one; the desktop's origin is on the left one.
+    session_options = {"monitors": [(1366, 768, 0, 0), (1366, 768, 1366, 0)], "primary": 1}
+
+    def test_the_card_goes_to_the_monitor_at_the_desktop_origin(self):
+        self.assertIn("Monitors: 2", self.session.monitor_list)
+        program, window = self.start()
+        shape = self.session.geometry(window)
+        self.assertEqual((shape.x, shape.y), (1366 - 370, 20))
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -34,9 +34,21 @@ TEST(setup_tray_and_window, places_shows_and_focuses_the_card) {
     EXPECT_TRUE(window.focused);
 }
 
+TEST(setup_tray_and_window, goes_to_the_monitor_at_the_desktop_origin_not_the_system_primary) {
+    auto left = primary_monitor(1366, 768, 1.0);
+    left.primary = false;
+    auto right = primary_monitor(1920, 1080, 1.0);
+    right.info.position = {1366, 0};
+    right.info.work_area.position = {1366, 0};
+    memory_app app({{right, left}});
+    EXPECT_EQ(app.window().position, (shell::physical_position{1366 - 370, 20}));
+}
+
 TEST(setup_tray_and_window, without_a_primary_monitor_the_card_is_not_moved_but_shown) {
+    // Neither at the desktop's origin nor called primary by the system.
     auto secondary = primary_monitor(1920, 1080, 1.0);
     secondary.primary = false;
+    secondary.info.position = {1920, 0};
     memory_app app({{secondary}});
     auto window = app.window();
     EXPECT_EQ(window.moves, 0);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace shell::gtk {
 
@@ -237,9 +238,25 @@ result<void> gtk_window::alive() const {
 result<std::optional<monitor_info>> gtk_window::primary_monitor() {
     TRY(alive());
     auto* display = gtk_widget_get_display(m_window);
-    auto* monitor = gdk_display_get_primary_monitor(display);
-    if (monitor == nullptr)
+    // The X primary output can sit anywhere on the desktop; the card belongs on the monitor at
+    // the desktop's origin.
+    std::vector<physical_rect> areas;
+    std::optional<std::size_t> system_primary;
+    auto const count = std::max(gdk_display_get_n_monitors(display), 0);
+    for (int index = 0; index < count; ++index) {
+        auto* candidate = gdk_display_get_monitor(display, index);
+        GdkRectangle area{};
+        gdk_monitor_get_geometry(candidate, &area);
+        if (gdk_monitor_is_primary(candidate) && !system_primary)
+            system_primary = areas.size();
+        areas.push_back({{area.x, area.y},
+                         {static_cast<std::uint32_t>(std::max(area.width, 0)),
+                          static_cast<std::uint32_t>(std::max(area.height, 0))}});
+    }
+    auto const chosen = desktop_origin_monitor(areas, system_primary);
+    if (!chosen)
         return std::optional<monitor_info>();
+    auto* monitor = gdk_display_get_monitor(display, static_cast<int>(*chosen));
     auto const monitor_scale = std::max(gdk_monitor_get_scale_factor(monitor), 1);
     GdkRectangle geometry{};
     GdkRectangle work_area{};

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace shell {
 
@@ -49,5 +51,11 @@ struct monitor_info {
 // Logical to device pixels for one window: to the nearest whole pixel.
 [[nodiscard]] physical_size to_physical(logical_size size, double scale_factor);
 [[nodiscard]] physical_position to_physical(logical_position position, double scale_factor);
+
+// Which of the monitors (their rectangles on the desktop) is the primary one: the first that
+// holds the desktop's origin (0, 0), or, when none does, the one the system calls primary.
+[[nodiscard]] std::optional<std::size_t>
+desktop_origin_monitor(std::vector<physical_rect> const& monitors,
+                       std::optional<std::size_t> system_primary);
 
 } // namespace shell

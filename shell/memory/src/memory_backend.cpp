@@ -78,10 +78,17 @@ class memory_window final : public window_backend {
     }
     result<std::optional<monitor_info>> primary_monitor() override {
         TRY(check("primary_monitor"));
-        for (auto const& monitor : m_owner.monitors)
-            if (monitor.primary)
-                return std::optional<monitor_info>(monitor.info);
-        return std::optional<monitor_info>();
+        std::vector<physical_rect> areas;
+        std::optional<std::size_t> primary;
+        for (auto const& monitor : m_owner.monitors) {
+            if (monitor.primary && !primary)
+                primary = areas.size();
+            areas.push_back({monitor.info.position, monitor.info.size});
+        }
+        auto const chosen = desktop_origin_monitor(areas, primary);
+        if (!chosen)
+            return std::optional<monitor_info>();
+        return std::optional<monitor_info>(m_owner.monitors[*chosen].info);
     }
     result<void> set_topmost(bool topmost) override {
         TRY(check("set_topmost"));
