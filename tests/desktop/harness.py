@@ -526,11 +526,6 @@ class desktop_session:
 
         return wait_until(check, timeout, message="a popup window (a menu)")
 
-    def window_ids_of_class(self, class_name):
-        return [int(line) for line in self._tool_output(
-            ["xdotool", "search", "--class", "^" + re.escape(class_name) + "$"],
-            check=False).split()]
-
     # Tray.
 
     def tray_host_window(self):
@@ -764,6 +759,10 @@ class desktop_test_case(unittest.TestCase):
         for program in self.programs:
             program.stop()
         self.session.wait_for_tray_icons(0)
+        # GLib's critical warnings name a misuse of GTK somewhere; a normal run prints none.
+        for program in self.programs:
+            criticals = [line for line in program.stderr_lines() if "-CRITICAL **" in line]
+            self.assertEqual(criticals, [], f"{program.args[0]} printed critical warnings")
 
     def launch(self, args, home=None, **options):
         program = self.session.launch(args, home or self.home, **options)

@@ -202,6 +202,14 @@ class card_tests(solvane_test):
         self.assertTrue(self.session.window_exists(window))
         self.assertTrue(program.running())
 
+    def test_ten_starts_in_a_row_print_nothing_on_standard_error(self):
+        for start in range(10):
+            with self.subTest(start=start):
+                program, window = self.start()
+                program.stop()
+                self.session.wait_for_tray_icons(0)
+                self.assertEqual(program.stderr_lines(), [])
+
     def test_without_a_display_it_ends_with_101_and_says_why(self):
         program = self.launch([PROGRAM], display=False)
         self.assertEqual(program.wait(START_TIMEOUT), 101)

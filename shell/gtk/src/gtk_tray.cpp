@@ -41,10 +41,11 @@ gtk_tray::~gtk_tray() {
 
 result<void> gtk_tray::build() {
     auto pixbuf = TRY(pixbuf_from_rgba(m_spec.icon_rgba, m_spec.icon_width, m_spec.icon_height));
+    // Shown as it is made and then left alone: naming a shown icon (which unrealizes and remaps
+    // it) or hiding and showing it while the tray host embeds it makes GDK fail its check of the
+    // icon window's frozen updates, a critical warning on most starts.
     m_icon = gtk_status_icon_new_from_pixbuf(pixbuf);
     g_object_unref(pixbuf);
-    // The name becomes the embedded icon's window class, by which the icon can be found.
-    gtk_status_icon_set_name(m_icon, m_spec.id.c_str());
     if (m_spec.tooltip) {
         gtk_status_icon_set_title(m_icon, m_spec.tooltip->c_str());
         gtk_status_icon_set_tooltip_text(m_icon, m_spec.tooltip->c_str());
@@ -63,7 +64,6 @@ result<void> gtk_tray::build() {
 
     g_signal_connect(m_icon, "button-press-event", G_CALLBACK(on_button_press), this);
     g_signal_connect(m_icon, "button-release-event", G_CALLBACK(on_button_release), this);
-    gtk_status_icon_set_visible(m_icon, TRUE);
     return ok();
 }
 
