@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include <fmt/format.h>
+
 #include <memory>
 #include <string>
 
@@ -54,6 +56,22 @@ std::string strip_url_whitespace(std::string_view text) {
     return result;
 }
 
+// libcurl reads the URL as a C string, so a NUL would end it early and the rest would silently
+// go. Control bytes are percent-encoded instead, as a URL parser does in a path, query or
+// fragment; in a host libcurl refuses the encoded byte, so such a host stays invalid.
+std::string percent_encode_controls(std::string_view text) {
+    std::string result;
+    result.reserve(text.size());
+    for (char character : text) {
+        auto byte = static_cast<unsigned char>(character);
+        if (byte < 0x20 || byte == 0x7f)
+            result += fmt::format("%{:02X}", byte);
+        else
+            result.push_back(character);
+    }
+    return result;
+}
+
 shell::error url_error(CURLUcode code) {
     switch (code) {
     case CURLUE_BAD_PORT_NUMBER:
@@ -83,7 +101,7 @@ std::unique_ptr<char, curl_text_deleter> get_part(CURLU* handle, CURLUPart part,
 } // namespace
 
 shell::result<absolute_url> parse_absolute_url(std::string_view text) {
-    auto input = strip_url_whitespace(text);
+    auto input = percent_encode_controls(strip_url_whitespace(text));
     if (!has_scheme(input))
         return shell::error("relative URL without a base");
     std::unique_ptr<CURLU, url_handle_deleter> handle(curl_url());
