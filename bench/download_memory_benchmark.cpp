@@ -1,9 +1,11 @@
 // Peak memory of downloading a 200 MB installer from a loopback server, against the file's size.
-// "peak_over_size" near 1 means the download holds one copy of the file and no second one; the
-// run without Content-Length shows what a buffer that has to grow costs instead.
+// "peak_over_size" near 1 means the download holds one copy of the file and no second one. The
+// goal is at most 1.05, with the length announced and without it (where the buffer has to grow);
+// a run above it ends with an error.
 #include <update/download_installer.hpp>
 
 #include "raw_http_server.hpp"
+#include "update_test_tools.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -13,15 +15,7 @@
 namespace {
 
 constexpr std::size_t installer_size = 200u * 1000 * 1000;
-
-// Kilobytes of one line of /proc/self/status.
-long status_kilobytes(std::string const& field) {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.starts_with(field + ":"))
-            return std::stol(line.substr(field.size() + 1));
-    return -1;
-}
+constexpr double largest_peak_over_size = 1.05;
 
 // Makes the kernel count the peak of resident memory from now on.
 void reset_peak() {
@@ -54,9 +48,9 @@ void download_200_mb_installer(benchmark::State& state) {
     double worst = 0;
     for (auto _ : state) {
         reset_peak();
-        long before = status_kilobytes("VmRSS");
+        long before = update_test_tools::status_kilobytes("VmRSS");
         auto bytes = solvane::update::download_installer(update, nullptr, nullptr);
-        long peak = status_kilobytes("VmHWM");
+        long peak = update_test_tools::status_kilobytes("VmHWM");
         if (bytes.is_error() || bytes.value().size() != installer_size) {
             state.SkipWithError("the download failed");
             break;
@@ -64,6 +58,8 @@ void download_200_mb_installer(benchmark::State& state) {
         worst = std::max(worst, static_cast<double>(peak - before) * 1024 / installer_size);
     }
     state.counters["peak_over_size"] = worst;
+    if (worst > largest_peak_over_size)
+        state.SkipWithError("the download held more than one copy of the file");
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * installer_size));
 }
 

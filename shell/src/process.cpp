@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <unistd.h>
 
@@ -16,11 +17,21 @@ void exit_process(int status) {
 
 namespace {
 
+// One write is not enough to keep a line whole: a pipe takes at most PIPE_BUF bytes at once, and
+// a longer line is written in parts that another thread's line can come between. So each stream
+// has a lock that is held for the whole line.
+std::mutex& stream_lock(int descriptor) {
+    static std::mutex output;
+    static std::mutex errors;
+    return descriptor == STDOUT_FILENO ? output : errors;
+}
+
 result<void> write_line(int descriptor, std::string_view text) {
     std::string line;
     line.reserve(text.size() + 1);
     line.append(text);
     line.push_back('\n');
+    std::lock_guard lock(stream_lock(descriptor));
     std::size_t written = 0;
     while (written < line.size()) {
         auto count = ::write(descriptor, line.data() + written, line.size() - written);

@@ -14,6 +14,9 @@ result<void> system_open(std::string const& file, std::string const& parameters)
     // A file named like an option would be read as one by the opener.
     if (file.empty() || file.front() == '-')
         return error("cannot open `" + file + "`: not a file path");
+    // The opener would look for a relative name in the current folder, which is not ours.
+    if (file.front() != '/')
+        return error("cannot open `" + file + "`: not an absolute path");
     // Started directly, never through a shell, so no text in the path can change the command.
     std::string program = "xdg-open";
     std::string argument = file;

@@ -2,6 +2,9 @@
 
 #include <curl/curl.h>
 
+#include <fmt/format.h>
+
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -54,6 +57,34 @@ std::string strip_url_whitespace(std::string_view text) {
     return result;
 }
 
+// libcurl reads the URL as a C string, so a NUL would end it early and the rest would silently
+// go. Control bytes are percent-encoded instead, as a URL parser does in a path, query or
+// fragment; a host that held one is refused once it is read (is_valid_host).
+std::string percent_encode_controls(std::string_view text) {
+    std::string result;
+    result.reserve(text.size());
+    for (char character : text) {
+        auto byte = static_cast<unsigned char>(character);
+        if (byte < 0x20 || byte == 0x7f)
+            result += fmt::format("%{:02X}", byte);
+        else
+            result.push_back(character);
+    }
+    return result;
+}
+
+// libcurl decodes a host's percent escapes and lets some bytes through that no host may hold,
+// a DEL or a "|" among them. A bracketed IPv6 address libcurl has checked itself.
+bool is_valid_host(std::string_view host) {
+    if (host.starts_with('['))
+        return true;
+    return std::none_of(host.begin(), host.end(), [](char character) {
+        auto byte = static_cast<unsigned char>(character);
+        return byte <= 0x20 || byte == 0x7f ||
+               std::string_view("#%/:<>?@[\\]^|").find(character) != std::string_view::npos;
+    });
+}
+
 shell::error url_error(CURLUcode code) {
     switch (code) {
     case CURLUE_BAD_PORT_NUMBER:
@@ -83,7 +114,7 @@ std::unique_ptr<char, curl_text_deleter> get_part(CURLU* handle, CURLUPart part,
 } // namespace
 
 shell::result<absolute_url> parse_absolute_url(std::string_view text) {
-    auto input = strip_url_whitespace(text);
+    auto input = percent_encode_controls(strip_url_whitespace(text));
     if (!has_scheme(input))
         return shell::error("relative URL without a base");
     std::unique_ptr<CURLU, url_handle_deleter> handle(curl_url());
@@ -94,6 +125,8 @@ shell::result<absolute_url> parse_absolute_url(std::string_view text) {
         code != CURLUE_OK)
         return url_error(code);
     if (auto host = get_part(handle.get(), CURLUPART_HOST, 0)) {
+        if (!is_valid_host(host.get()))
+            return shell::error("invalid domain character");
         std::string lower(host.get());
         for (auto& character : lower) {
             if (character >= 'A' && character <= 'Z')

@@ -5,17 +5,7 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
-
 namespace solvane::update {
-
-namespace {
-
-// Reserving up to the announced length keeps a large download to one copy in memory instead of
-// the growing buffer's old and new blocks; a length beyond this is not trusted for a reservation.
-constexpr std::uint64_t largest_reservation = std::uint64_t(1) << 30;
-
-} // namespace
 
 http_client_options download_client_options(available_update const& update) {
     http_client_options options;
@@ -40,12 +30,13 @@ shell::error download_status_error(long status) {
         fmt::format("`Download request failed with status: {}`", http_status_text(status)));
 }
 
-shell::result<std::vector<std::uint8_t>>
-download_installer(available_update const& update, download_chunk_callback const& on_chunk,
-                   download_finish_callback const& on_finish) {
+shell::result<growing_buffer> download_installer(available_update const& update,
+                                                 download_chunk_callback const& on_chunk,
+                                                 download_finish_callback const& on_finish) {
     auto headers = download_request_headers(update);
     auto client = TRY(http_client::create(download_client_options(update)));
-    std::vector<std::uint8_t> buffer;
+    // Nothing is set aside for the announced length: any server on the way may announce any.
+    growing_buffer buffer;
     std::optional<std::uint64_t> total_length;
     auto head = TRY(client.get(
         update.download_url, headers,
@@ -54,16 +45,12 @@ download_installer(available_update const& update, download_chunk_callback const
                 return body_choice::skip;
             if (auto length = find_header(response.headers, "Content-Length"))
                 total_length = parse_content_length(*length);
-            if (total_length)
-                buffer.reserve(
-                    static_cast<std::size_t>(std::min(*total_length, largest_reservation)));
             return body_choice::read;
         },
         [&](std::span<std::uint8_t const> piece) {
             if (on_chunk)
                 on_chunk(piece.size(), total_length);
-            buffer.insert(buffer.end(), piece.begin(), piece.end());
-            return shell::ok();
+            return buffer.append(piece);
         }));
     if (head.status < 200 || head.status > 299)
         return download_status_error(head.status);

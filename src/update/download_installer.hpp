@@ -1,6 +1,7 @@
 #pragma once
 
 #include "available_update.hpp"
+#include "growing_buffer.hpp"
 #include "http_client.hpp"
 
 #include <shell/result.hpp>
@@ -30,9 +31,9 @@ using download_finish_callback = std::function<void()>;
 // "`Download request failed with status: 404 Not Found`"
 [[nodiscard]] shell::error download_status_error(long status);
 
-// Fetches the installer into memory. Nothing reaches the disk here: the bytes are only written
-// once their signature has been checked.
-[[nodiscard]] shell::result<std::vector<std::uint8_t>>
+// Fetches the installer into memory, where it is held once. Nothing reaches the disk here: the
+// bytes are only written once their signature has been checked.
+[[nodiscard]] shell::result<growing_buffer>
 download_installer(available_update const& update, download_chunk_callback const& on_chunk,
                    download_finish_callback const& on_finish);
 

@@ -9,7 +9,10 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <climits>
+#include <exception>
 #include <mutex>
+#include <new>
 
 namespace solvane::update {
 
@@ -73,19 +76,6 @@ std::string_view trim(std::string_view text) {
     return text;
 }
 
-long parse_status_line(std::string_view line) {
-    auto blank = line.find(' ');
-    if (blank == std::string_view::npos)
-        return 0;
-    long status = 0;
-    for (auto index = blank + 1; index < line.size() && index < blank + 4; ++index) {
-        if (line[index] < '0' || line[index] > '9')
-            return 0;
-        status = status * 10 + (line[index] - '0');
-    }
-    return status;
-}
-
 bool is_followed_redirect(long status, std::vector<http_header> const& headers) {
     return status >= 300 && status < 400 && find_header(headers, "Location").has_value();
 }
@@ -109,11 +99,24 @@ struct transfer {
     std::optional<shell::error> body_error;
     http_response_head head;
 
+    // What a callback threw, kept until libcurl has returned.
+    bool out_of_memory = false;
+    std::exception_ptr thrown;
+
     std::string effective_url() const {
         char* url = nullptr;
         if (curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url)
             return url;
         return last_url;
+    }
+
+    // The status as libcurl itself read the status line: the transfer followed redirects and
+    // framed the body by that number, so the caller's choices must rest on the same one.
+    long response_code() const {
+        long code = 0;
+        if (curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &code) != CURLE_OK)
+            return 0;
+        return code;
     }
 
     void deliver_head() {
@@ -125,9 +128,7 @@ struct transfer {
     }
 };
 
-std::size_t on_header_line(char* buffer, std::size_t size, std::size_t count, void* user_data) {
-    auto& state = *static_cast<transfer*>(user_data);
-    auto length = size * count;
+std::size_t read_header_line(transfer& state, char* buffer, std::size_t length) {
     // Trailers of a chunked body: the head has already been handed over.
     if (state.head_delivered)
         return length;
@@ -138,7 +139,7 @@ std::size_t on_header_line(char* buffer, std::size_t size, std::size_t count, vo
         state.headers.clear();
         state.head_bytes = 0;
         state.head_complete = false;
-        state.status = parse_status_line(line);
+        state.status = 0;
     }
     state.head_bytes += length;
     if (state.head_bytes > maximum_response_head_bytes) {
@@ -147,6 +148,7 @@ std::size_t on_header_line(char* buffer, std::size_t size, std::size_t count, vo
     }
     if (line == "\r\n" || line == "\n") {
         state.head_complete = true;
+        state.status = state.response_code();
         state.last_url = state.effective_url();
         return length;
     }
@@ -165,9 +167,7 @@ std::size_t on_header_line(char* buffer, std::size_t size, std::size_t count, vo
     return length;
 }
 
-std::size_t on_body_piece(char* buffer, std::size_t size, std::size_t count, void* user_data) {
-    auto& state = *static_cast<transfer*>(user_data);
-    auto length = size * count;
+std::size_t read_body_piece(transfer& state, char* buffer, std::size_t length) {
     if (!state.head_delivered)
         state.deliver_head();
     if (state.choice == body_choice::skip)
@@ -180,6 +180,33 @@ std::size_t on_body_piece(char* buffer, std::size_t size, std::size_t count, voi
         return CURL_WRITEFUNC_ERROR;
     }
     return length;
+}
+
+// libcurl is C: an exception that unwound through its frames would be undefined behaviour. So
+// a callback ends the transfer as a failed write instead. An allocation that failed is then an
+// ordinary failure of the request or of its body (a response may announce any length); anything
+// else is thrown again once libcurl has returned.
+template <typename Read>
+std::size_t guarded(transfer& state, std::size_t failure, Read const& read) noexcept {
+    try {
+        return read();
+    } catch (std::bad_alloc const&) {
+        state.out_of_memory = true;
+    } catch (...) {
+        state.thrown = std::current_exception();
+    }
+    return failure;
+}
+
+std::size_t on_header_line(char* buffer, std::size_t size, std::size_t count, void* user_data) {
+    auto& state = *static_cast<transfer*>(user_data);
+    return guarded(state, 0, [&] { return read_header_line(state, buffer, size * count); });
+}
+
+std::size_t on_body_piece(char* buffer, std::size_t size, std::size_t count, void* user_data) {
+    auto& state = *static_cast<transfer*>(user_data);
+    return guarded(state, CURL_WRITEFUNC_ERROR,
+                   [&] { return read_body_piece(state, buffer, size * count); });
 }
 
 } // namespace
@@ -256,7 +283,10 @@ shell::result<http_client> http_client::create(http_client_options options) {
         curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, protocols) == CURLE_OK &&
         curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, protocols) == CURLE_OK &&
         curl_easy_setopt(handle, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L) == CURLE_OK &&
-        curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, 0L) == CURLE_OK;
+        curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, 0L) == CURLE_OK &&
+        // The connect phase, a proxy's CONNECT answer included, has a limit of its own: 0 means
+        // libcurl's 300 seconds, so the longest one it takes (about 24.8 days) stands for none.
+        curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(INT_MAX)) == CURLE_OK;
     if (set && options.ca_file) {
         auto path = options.ca_file->string();
         set = curl_easy_setopt(handle, CURLOPT_CAINFO, path.c_str()) == CURLE_OK &&
@@ -308,7 +338,8 @@ shell::result<http_response_head> http_client::get(std::string const& url,
     state.last_url = url;
     CURL* handle = m_state->handle.get();
     bool set =
-        curl_easy_setopt(handle, CURLOPT_URL, url.c_str()) == CURLE_OK &&
+        // The parsed text, never the given one: that one may hold a NUL, where libcurl would stop.
+        curl_easy_setopt(handle, CURLOPT_URL, parsed.value().text.c_str()) == CURLE_OK &&
         curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L) == CURLE_OK &&
         curl_easy_setopt(handle, CURLOPT_HTTPHEADER, request_headers.get()) == CURLE_OK &&
         curl_easy_setopt(handle, CURLOPT_PROXY, proxy_text.c_str()) == CURLE_OK &&
@@ -326,9 +357,18 @@ shell::result<http_response_head> http_client::get(std::string const& url,
     curl_easy_setopt(handle, CURLOPT_HEADERDATA, nullptr);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, nullptr);
 
+    if (state.thrown)
+        std::rethrow_exception(state.thrown);
+    if (state.out_of_memory)
+        return failure(state.head_delivered ? http_failure_kind::body : http_failure_kind::request,
+                       state.effective_url());
     if (state.body_error)
         return state.body_error.value();
     if (code == CURLE_OK) {
+        // libcurl also ends without an error when the connection closes inside the head: no
+        // response came, only part of one.
+        if (!state.head_delivered && !state.head_complete)
+            return failure(http_failure_kind::request, state.effective_url());
         if (!state.head_delivered)
             state.deliver_head();
         return state.head;

@@ -51,7 +51,8 @@ using head_handler = std::function<body_choice(http_response_head const&)>;
 using body_handler = std::function<shell::result<void>(std::span<std::uint8_t const>)>;
 
 // An HTTP/1.1 client over TLS 1.2 or later that verifies server certificates against the system
-// trust store, follows at most 10 redirects and has no time-out. Build one per request attempt.
+// trust store, follows at most 10 redirects and has no time-out (the connect phase waits the
+// longest libcurl allows, about 24.8 days). Build one per request attempt.
 class http_client {
   public:
     // Fails with "builder error" when the client or a proxy it would use cannot be set up.
@@ -66,7 +67,9 @@ class http_client {
     // it arrives. An error before on_head ran means no response came ("builder error",
     // "error sending request", "error following redirect", each for the URL); an error after it
     // is on_body's own or "request or response body error" for the URL. Skipping the body is
-    // not an error.
+    // not an error. The status is the one libcurl read. A handler that runs out of memory fails
+    // the request or its body in the same words; anything else a handler throws comes out of
+    // get, never through libcurl.
     [[nodiscard]] shell::result<http_response_head> get(std::string const& url,
                                                         std::vector<http_header> const& headers,
                                                         head_handler const& on_head,

@@ -33,7 +33,7 @@ shell::result<void> launch_installer(available_update const& update,
         update.cleanup_before_exit();
     // Once the clean-up has run the program has no tray icon left to go on with, so it ends
     // whether or not the installer could be started.
-    (void)launcher.open(command.file, command.parameters);
+    (void)launcher.open(command);
     launcher.exit(0);
     return shell::ok();
 }

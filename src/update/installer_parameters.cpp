@@ -86,10 +86,12 @@ installer_command installer_command_for(installer_file const& installer,
     auto passed = arguments_passed_on(update.start_arguments);
     if (installer.kind == installer_file_kind::nsis)
         return {installer.path.string(),
-                parameter_text(nsis_parameters(update.mode, passed, update.installer_arguments))};
+                parameter_text(nsis_parameters(update.mode, passed, update.installer_arguments)),
+                installer.path};
     return {msiexec_path(system_root),
             parameter_text(msi_parameters(update.mode, installer.path.string(), passed,
-                                          update.installer_arguments))};
+                                          update.installer_arguments)),
+            installer.path};
 }
 
 } // namespace solvane::update

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "available_update.hpp"
+#include "installer_command.hpp"
 #include "installer_file.hpp"
 
 #include <optional>
@@ -32,12 +33,6 @@ msi_parameters(install_mode mode, std::string_view package_path,
 
 // SYSTEMROOT when it is set and holds valid text.
 [[nodiscard]] std::optional<std::string> read_system_root();
-
-// The file to start and the parameter text for it.
-struct installer_command {
-    std::string file;
-    std::string parameters;
-};
 
 [[nodiscard]] installer_command
 installer_command_for(installer_file const& installer, available_update const& update,

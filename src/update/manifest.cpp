@@ -37,9 +37,36 @@ shell::result<absolute_url> read_url(nlohmann::json const& value) {
     return url.release_value();
 }
 
-shell::result<platform_entry> read_platform_entry(nlohmann::json const& value) {
+// The fields of one object that must not be given twice, each with the name its error gives.
+struct known_field {
+    char const* key;
+    char const* field;
+};
+
+constexpr known_field manifest_fields[] = {
+    {"version", "version"},     {"name", "version"},        {"notes", "notes"},
+    {"pub_date", "pub_date"},   {"platforms", "platforms"}, {"url", "url"},
+    {"signature", "signature"},
+};
+constexpr known_field platform_entry_fields[] = {{"url", "url"}, {"signature", "signature"}};
+
+shell::result<void> refuse_repeated_fields(std::span<known_field const> fields,
+                                           std::span<repeated_key const> repeated_keys,
+                                           std::span<std::string const> object_path) {
+    for (auto const& field : fields) {
+        if (is_repeated(repeated_keys, object_path, field.key))
+            return shell::error(fmt::format("duplicate field `{}`", field.field));
+    }
+    return shell::ok();
+}
+
+shell::result<platform_entry> read_platform_entry(nlohmann::json const& value,
+                                                  std::span<repeated_key const> repeated_keys,
+                                                  std::string const& platform_key) {
     if (!value.is_object())
         return shell::error(shell::json_type_mismatch(value, "a map"));
+    std::string const path[] = {"platforms", platform_key};
+    TRY(refuse_repeated_fields(platform_entry_fields, repeated_keys, path));
     auto const* url = find_field(value, "url");
     auto const* signature = find_field(value, "signature");
     std::optional<absolute_url> url_value;
@@ -55,7 +82,8 @@ shell::result<platform_entry> read_platform_entry(nlohmann::json const& value) {
     return platform_entry{std::move(*url_value), std::move(*signature_value)};
 }
 
-shell::result<std::optional<platform_map>> read_platforms(nlohmann::json const& manifest) {
+shell::result<std::optional<platform_map>>
+read_platforms(nlohmann::json const& manifest, std::span<repeated_key const> repeated_keys) {
     auto const* value = find_field(manifest, "platforms");
     if (!value || value->is_null())
         return std::optional<platform_map>{};
@@ -64,7 +92,7 @@ shell::result<std::optional<platform_map>> read_platforms(nlohmann::json const& 
     platform_map platforms;
     // Entries for other platforms are read too: a manifest with one broken entry is broken.
     for (auto const& [key, entry] : value->items())
-        platforms.emplace(key, TRY(read_platform_entry(entry)));
+        platforms.emplace(key, TRY(read_platform_entry(entry, repeated_keys, key)));
     return std::optional<platform_map>(std::move(platforms));
 }
 
@@ -90,9 +118,11 @@ shell::result<semver> parse_release_version(nlohmann::json const& value) {
     return parse_semver(text);
 }
 
-shell::result<update_release> read_update_manifest(nlohmann::json const& manifest) {
+shell::result<update_release> read_update_manifest(nlohmann::json const& manifest,
+                                                   std::span<repeated_key const> repeated_keys) {
     if (!manifest.is_object())
         return shell::error(shell::json_type_mismatch(manifest, "a map"));
+    TRY(refuse_repeated_fields(manifest_fields, repeated_keys, {}));
     auto const* version = find_field(manifest, "version");
     auto const* name = find_field(manifest, "name");
     if (version && name)
@@ -111,7 +141,7 @@ shell::result<update_release> read_update_manifest(nlohmann::json const& manifes
             return shell::error(
                 fmt::format("invalid value for `pub_date`: {}", parsed.get_error().text()));
     }
-    auto platforms = TRY(read_platforms(manifest));
+    auto platforms = TRY(read_platforms(manifest, repeated_keys));
     if (!release_version)
         return shell::error("missing field `version`");
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "absolute_url.hpp"
+#include "json_document.hpp"
 #include "semver.hpp"
 
 #include <shell/result.hpp>
@@ -31,7 +32,11 @@ struct update_release {
     std::variant<platform_map, platform_entry> downloads;
 };
 
-[[nodiscard]] shell::result<update_release> read_update_manifest(nlohmann::json const& manifest);
+// The repeated keys are those that the parser met (parse_json_document): a field that the
+// manifest gives twice is refused, as a value that was silently replaced would be trusted.
+[[nodiscard]] shell::result<update_release>
+read_update_manifest(nlohmann::json const& manifest,
+                     std::span<repeated_key const> repeated_keys = {});
 
 // Every leading "v" is skipped; the rest must be a semantic version.
 [[nodiscard]] shell::result<semver> parse_release_version(nlohmann::json const& value);

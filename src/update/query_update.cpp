@@ -19,7 +19,7 @@ std::vector<http_header> manifest_request_headers(update_client const& client) {
 // What one endpoint gave: a manifest, an answer that stops the whole check, or nothing usable.
 struct endpoint_answer {
     enum class kind { manifest, no_update, nothing } what = kind::nothing;
-    nlohmann::json manifest;
+    json_document manifest;
     std::optional<shell::error> failure;
 };
 
@@ -50,10 +50,10 @@ shell::result<endpoint_answer> ask_endpoint(update_client const& client, std::st
         return endpoint_answer{endpoint_answer::kind::no_update, {}, std::nullopt};
     if (status < 200 || status > 299)
         return endpoint_answer{};
-    auto manifest = nlohmann::json::parse(body, nullptr, false);
-    if (manifest.is_discarded())
+    auto manifest = parse_json_document(body);
+    if (!manifest)
         return shell::error(http_error_text(http_failure_kind::decode));
-    return endpoint_answer{endpoint_answer::kind::manifest, std::move(manifest), std::nullopt};
+    return endpoint_answer{endpoint_answer::kind::manifest, std::move(*manifest), std::nullopt};
 }
 
 available_update make_available_update(update_client const& client, update_release const& release,
@@ -117,13 +117,13 @@ shell::result<std::optional<available_update>> query_update(update_client const&
                 remembered = std::move(answer.failure);
             continue;
         }
-        auto read = read_update_manifest(answer.manifest);
+        auto read = read_update_manifest(answer.manifest.value, answer.manifest.repeated_keys);
         if (read.is_error()) {
             remembered = read.release_error();
             continue;
         }
         release = read.release_value();
-        manifest = std::move(answer.manifest);
+        manifest = std::move(answer.manifest.value);
         remembered.reset();
         break;
     }

@@ -2,16 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 using solvane::update::parse_absolute_url;
 
 TEST(absolute_url, prints_the_normalised_text) {
     struct row {
-        char const* text;
+        std::string text;
         char const* normalised;
         char const* scheme;
     };
+    using namespace std::string_literals;
     row const rows[] = {
         {"https://updates.example.com/latest.json", "https://updates.example.com/latest.json",
          "https"},
@@ -22,6 +25,12 @@ TEST(absolute_url, prints_the_normalised_text) {
         {"https://example.com/\xc3\xa9", "https://example.com/%c3%a9", "https"},
         {"http://[::1]:9/x", "http://[::1]:9/x", "http"},
         {"file:///etc/hosts", "file:///etc/hosts", "file"},
+        // Control bytes, a NUL above all, are kept and encoded, never the end of the text.
+        {"https://dl.example/a\0b.exe"s, "https://dl.example/a%00b.exe", "https"},
+        {"https://dl.example/x?q=a\0b#c\0d"s, "https://dl.example/x?q=a%00b#c%00d", "https"},
+        {"https://dl.example/\x01\x1f\x7f", "https://dl.example/%01%1F%7F", "https"},
+        {"https://us\0er@dl.example/"s, "https://us%00er@dl.example/", "https"},
+        {"https://dl.example/x.exe\0"s, "https://dl.example/x.exe", "https"},
     };
     for (auto const& [text, normalised, scheme] : rows) {
         SCOPED_TRACE(text);
@@ -34,9 +43,10 @@ TEST(absolute_url, prints_the_normalised_text) {
 
 TEST(absolute_url, refuses_what_is_not_an_absolute_url) {
     struct row {
-        char const* text;
+        std::string text;
         char const* error;
     };
+    using namespace std::string_literals;
     row const rows[] = {
         {"latest.json", "relative URL without a base"},
         {"/latest.json", "relative URL without a base"},
@@ -45,6 +55,14 @@ TEST(absolute_url, refuses_what_is_not_an_absolute_url) {
         {"https://", "empty host"},
         {"https://example.com:99999/", "invalid port number"},
         {"https://exa mple.com/", "invalid domain character"},
+        {"https://dl.exa\0mple/x.exe"s, "invalid domain character"},
+        {"https://dl.exa\x01mple/x.exe", "invalid domain character"},
+        {"https://dl.exa\x7fmple/x.exe", "invalid domain character"},
+        {"https://dl.exa%7Fmple/x.exe", "invalid domain character"},
+        {"https://dl.exa|mple/x.exe", "invalid domain character"},
+        {"https://dl.example\0/x.exe"s, "invalid domain character"},
+        {"https://dl.example:44\03/"s, "invalid port number"},
+        {"ht\0tps://dl.example/"s, "relative URL without a base"},
     };
     for (auto const& [text, error] : rows) {
         SCOPED_TRACE(text);

@@ -55,8 +55,8 @@ struct download_log {
 
 class recording_launcher final : public installer_launcher {
   public:
-    shell::result<void> open(std::string const& file, std::string const&) override {
-        events.push_back("open " + file);
+    shell::result<void> open(solvane::update::installer_command const& command) override {
+        events.push_back("open " + command.file);
         return shell::ok();
     }
     void exit(int status) override { events.push_back("exit " + std::to_string(status)); }

@@ -65,6 +65,12 @@ std::vector<std::pair<std::string, route>> common_routes() {
         {"/cut", {200, "the first part", {}, "cut"}},
         {"/huge-header", {200, "x", {}, "huge_header", {{"size", 200 * 1024}}}},
         {"/many-headers", {200, "x", {}, "many_headers", {{"count", 20000}}}},
+        {"/cut-head", {200, "HTTP/1.1 200 OK\r\nContent-Len", {}, "garbage"}},
+        {"/status/x-204", {200, "HTTP/x 204\r\n\r\n", {}, "garbage"}},
+        {"/status/22-200", {200, "HTTP/22.0 200 OK\r\nContent-Length: 0\r\n\r\n", {}, "garbage"}},
+        {"/status/plain-204", {200, "HTTP/1.1 204 No Content\r\n\r\n", {}, "garbage"}},
+        {"/status/http10-404",
+         {200, "HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n", {}, "garbage"}},
     };
     routes.push_back({"/hop/0", {200, "arrived"}});
     for (int hop = 1; hop <= 11; ++hop)
@@ -186,6 +192,9 @@ TEST_F(http_client_test, a_broken_or_hostile_server_gives_an_error) {
         {"/huge-header", "error sending request"},
         {"/many-headers", "error sending request"},
         {"/cut", "request or response body error"},
+        // The connection closed inside the head: libcurl calls that a success, but no response
+        // came.
+        {"/cut-head", "error sending request"},
     };
     for (auto const& [path, error] : rows) {
         SCOPED_TRACE(path);
@@ -212,6 +221,27 @@ TEST_F(http_client_test, reports_statuses_and_can_leave_a_body_unread) {
     EXPECT_FALSE(cut.error);
 }
 
+TEST_F(http_client_test, the_status_is_the_one_libcurl_read) {
+    struct row {
+        char const* path;
+        long status;
+    };
+    // Odd status lines are read as libcurl reads them, since libcurl follows redirects and frames
+    // the body by its own reading.
+    row const rows[] = {
+        {"/status/plain-204", 204},
+        {"/status/http10-404", 404},
+        {"/status/x-204", 200},
+        {"/status/22-200", 2},
+    };
+    for (auto const& [path, status] : rows) {
+        SCOPED_TRACE(path);
+        auto result = fetch({}, plain->url(path));
+        ASSERT_FALSE(result.error) << *result.error;
+        EXPECT_EQ(result.head->status, status);
+    }
+}
+
 TEST_F(http_client_test, a_body_handler_error_ends_the_transfer_with_that_error) {
     auto client = http_client::create({});
     ASSERT_FALSE(client.is_error());
@@ -222,6 +252,49 @@ TEST_F(http_client_test, a_body_handler_error_ends_the_transfer_with_that_error)
         });
     ASSERT_TRUE(response.is_error());
     EXPECT_EQ(response.get_error().text(), "disk full");
+}
+
+TEST_F(http_client_test, an_exception_in_a_handler_never_crosses_libcurl) {
+    struct row {
+        char const* name;
+        bool in_head_handler;
+        bool out_of_memory;
+    };
+    row const rows[] = {
+        {"the head handler runs out of memory", true, true},
+        {"the body handler runs out of memory", false, true},
+        {"the head handler meets a broken invariant", true, false},
+        {"the body handler meets a broken invariant", false, false},
+    };
+    auto url = plain->url("/latest.json");
+    for (auto const& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto fail = [&row] {
+            if (row.out_of_memory)
+                throw std::bad_alloc();
+            throw shell::invariant_failure("thread 'update-check' failed");
+        };
+        auto client = http_client::create({});
+        ASSERT_FALSE(client.is_error());
+        auto on_head = [&](http_response_head const&) {
+            if (row.in_head_handler)
+                fail();
+            return body_choice::read;
+        };
+        auto on_body = [&](std::span<std::uint8_t const>) -> shell::result<void> {
+            fail();
+            return shell::ok();
+        };
+        if (!row.out_of_memory) {
+            // Carried past libcurl to the task's boundary, as a broken invariant must be.
+            EXPECT_THROW((void)client->get(url, {}, on_head, on_body), shell::invariant_failure);
+            continue;
+        }
+        auto response = client->get(url, {}, on_head, on_body);
+        ASSERT_TRUE(response.is_error());
+        EXPECT_EQ(response.get_error().text(),
+                  "request or response body error for url (" + url + ")");
+    }
 }
 
 TEST_F(http_client_test, cannot_be_built_with_what_it_must_not_send) {

@@ -31,10 +31,11 @@ class recording_launcher final : public installer_launcher {
   public:
     explicit recording_launcher(std::vector<std::string>& events) : m_events(events) {}
 
-    shell::result<void> open(std::string const& file, std::string const& parameters) override {
+    shell::result<void> open(solvane::update::installer_command const& command) override {
         m_events.push_back("open");
-        opened_file = file;
-        opened_parameters = parameters;
+        opened_file = command.file;
+        opened_parameters = command.parameters;
+        opened_installer = command.installer;
         return open_result;
     }
     void exit(int status) override { m_events.push_back("exit " + std::to_string(status)); }
@@ -42,6 +43,7 @@ class recording_launcher final : public installer_launcher {
     shell::result<void> open_result = shell::ok();
     std::string opened_file;
     std::string opened_parameters;
+    fs::path opened_installer;
 
   private:
     std::vector<std::string>& m_events;
@@ -102,6 +104,7 @@ TEST_F(installer_launch, starts_a_verified_installer_after_the_clean_up_and_then
     EXPECT_FALSE(before.contains(file.parent_path()));
     EXPECT_EQ(read_text_file(file), "MZ the new installer");
     EXPECT_EQ(m_launcher.opened_parameters, "/P /R /UPDATE /ARGS");
+    EXPECT_EQ(m_launcher.opened_installer, file);
 }
 
 TEST_F(installer_launch, nothing_is_written_or_started_when_the_signature_fails) {
@@ -151,6 +154,8 @@ TEST_F(installer_launch, a_package_is_started_through_msiexec) {
         auto package = parameters.substr(4, parameters.find('"', 4) - 4);
         EXPECT_EQ(fs::path(package).filename(), "Solvane-1.2.0-installer.msi");
         EXPECT_EQ(read_text_file(package), head);
+        EXPECT_EQ(m_launcher.opened_installer, package);
+        EXPECT_TRUE(m_launcher.opened_installer.is_absolute());
         EXPECT_EQ(parameters, "/i \"" + package +
                                   "\" /passive /promptrestart AUTOLAUNCHAPP=True "
                                   "LAUNCHAPPARGS=\"\"\"two words\"\"\"");
@@ -198,27 +203,48 @@ TEST_F(installer_launch, a_failure_to_place_the_installer_runs_no_clean_up) {
 }
 
 TEST_F(installer_launch, the_system_launcher_opens_the_installer_and_ends_the_process_with_zero) {
-    auto bytes = to_bytes("MZ the new installer");
-    auto update = signed_update(bytes);
-    fake_opener opener;
-    auto marker = opener.record().parent_path() / "cleaned-up";
-    update.cleanup_before_exit = [marker] { std::ofstream(marker) << "yes"; };
-    EXPECT_EXIT(
-        {
-            ::setenv("PATH", opener.path_variable().c_str(), 1);
-            system_installer_launcher launcher;
-            (void)launch_installer(update, bytes, launcher);
-            std::_Exit(3);
-        },
-        testing::ExitedWithCode(0), "");
-    auto record = opener.wait_for_record();
-    ASSERT_TRUE(record.has_value());
-    EXPECT_TRUE(fs::exists(marker));
-    auto lines = record->substr(2);
-    fs::path file = lines.substr(0, lines.size() - 1);
-    EXPECT_EQ(record->substr(0, 2), "1\n");
-    EXPECT_EQ(file.filename(), "Solvane-1.2.0-installer.exe");
-    EXPECT_EQ(read_text_file(file), "MZ the new installer");
+    struct row {
+        char const* name;
+        std::string bytes;
+        char const* file_name;
+    };
+    // Each launch runs in a folder where somebody has put a program named like the system's
+    // installer service; the desktop's opener must get the verified file, never that one.
+    row const rows[] = {
+        {"an NSIS installer", "MZ the new installer", "Solvane-1.2.0-installer.exe"},
+        {"a Windows Installer package", std::string("\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1 package", 16),
+         "Solvane-1.2.0-installer.msi"},
+    };
+    for (auto const& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto bytes = to_bytes(row.bytes);
+        auto update = signed_update(bytes);
+        fake_opener opener;
+        auto marker = opener.record().parent_path() / "cleaned-up";
+        update.cleanup_before_exit = [marker] { std::ofstream(marker) << "yes"; };
+        auto current_folder = update_test_tools::make_temporary_folder("current");
+        std::ofstream(current_folder / "msiexec.exe") << "#!/bin/sh\necho planted\n";
+        EXPECT_EXIT(
+            {
+                ::setenv("PATH", opener.path_variable().c_str(), 1);
+                ::unsetenv("SYSTEMROOT");
+                fs::current_path(current_folder);
+                system_installer_launcher launcher;
+                (void)launch_installer(update, bytes, launcher);
+                std::_Exit(3);
+            },
+            testing::ExitedWithCode(0), "");
+        auto record = opener.wait_for_record();
+        ASSERT_TRUE(record.has_value());
+        EXPECT_TRUE(fs::exists(marker));
+        auto lines = record->substr(2);
+        fs::path file = lines.substr(0, lines.size() - 1);
+        EXPECT_EQ(record->substr(0, 2), "1\n");
+        EXPECT_TRUE(file.is_absolute()) << file;
+        EXPECT_EQ(file.filename(), row.file_name);
+        EXPECT_TRUE(file.parent_path().filename().string().starts_with("Solvane-1.2.0-updater-"));
+        EXPECT_EQ(read_text_file(file), row.bytes);
+    }
 }
 
 } // namespace

@@ -28,6 +28,13 @@ TEST(manifest, reads_a_release_with_platforms) {
     ASSERT_EQ(platforms.size(), 1u);
     EXPECT_EQ(platforms.at("windows-x86_64").url.text, "https://u.example/a%20b.exe");
     EXPECT_EQ(platforms.at("windows-x86_64").signature, "c2lnbmF0dXJl");
+
+    // A NUL in the path is kept, encoded, rather than the end of the URL.
+    manifest["platforms"]["windows-x86_64"]["url"] = std::string("https://u.example/a\0b.exe", 25);
+    auto with_nul = read_update_manifest(manifest);
+    ASSERT_FALSE(with_nul.is_error()) << with_nul.get_error().text();
+    EXPECT_EQ(std::get<platform_map>(with_nul->downloads).at("windows-x86_64").url.text,
+              "https://u.example/a%00b.exe");
 }
 
 TEST(manifest, reads_one_download_for_every_platform_and_the_name_alias) {
@@ -107,6 +114,12 @@ TEST(manifest, gives_the_readers_text_for_a_bad_manifest) {
         {"entry url not absolute",
          {{"version", "1.0.1"}, {"platforms", {{"windows-x86_64", entry("/setup.exe")}}}},
          "invalid value for `url`: relative URL without a base"},
+        {"entry url with a NUL in its host",
+         {{"version", "1.0.1"},
+          {"platforms",
+           {{"windows-x86_64",
+             {{"url", std::string("https://dl.exa\0mple/x.exe", 25)}, {"signature", "c2ln"}}}}}},
+         "invalid value for `url`: invalid domain character"},
         {"entry signature a number",
          {{"version", "1.0.1"},
           {"platforms", {{"windows-x86_64", {{"url", "https://u.example/a"}, {"signature", 5}}}}}},
@@ -121,6 +134,66 @@ TEST(manifest, gives_the_readers_text_for_a_bad_manifest) {
         auto release = read_update_manifest(manifest);
         ASSERT_TRUE(release.is_error());
         EXPECT_EQ(release.get_error().text(), error);
+    }
+}
+
+// Texts, since a JSON value cannot hold a key twice: the parser tells the reader of the repeats.
+TEST(manifest, refuses_a_field_given_twice_and_lets_other_keys_repeat) {
+    struct row {
+        char const* name;
+        std::string text;
+        std::optional<std::string> error;
+    };
+    std::string const entry_text = R"({"url":"https://u.example/a.exe","signature":"c2ln"})";
+    std::string const platforms = R"("platforms":{"windows-x86_64":)" + entry_text + "}";
+    row const rows[] = {
+        {"version twice", R"({"version":"1.0.0","version":"9.9.9",)" + platforms + "}",
+         "duplicate field `version`"},
+        {"name twice", R"({"name":"1.0.0","name":"9.9.9",)" + platforms + "}",
+         "duplicate field `version`"},
+        {"notes twice", R"({"version":"1.0.1","notes":"a","notes":"b",)" + platforms + "}",
+         "duplicate field `notes`"},
+        {"pub_date twice",
+         R"({"version":"1.0.1","pub_date":null,"pub_date":"2024-05-01T10:00:00Z",)" + platforms +
+             "}",
+         "duplicate field `pub_date`"},
+        {"platforms twice", R"({"version":"1.0.1",)" + platforms + "," + platforms + "}",
+         "duplicate field `platforms`"},
+        {"top-level url twice",
+         R"({"version":"1.0.1","url":"https://u.example/a","url":"https://u.example/b",)"
+         R"("signature":"c2ln"})",
+         "duplicate field `url`"},
+        {"top-level signature twice",
+         R"({"version":"1.0.1","url":"https://u.example/a","signature":"c2ln","signature":"eA=="})",
+         "duplicate field `signature`"},
+        {"url twice in an entry",
+         R"({"version":"1.0.1","platforms":{"windows-x86_64":{"url":"https://u.example/a",)"
+         R"("signature":"c2ln","url":"https://elsewhere.example/b"}}})",
+         "duplicate field `url`"},
+        {"signature twice in another platform's entry",
+         R"({"version":"1.0.1","platforms":{"windows-x86_64":)" + entry_text +
+             R"(,"linux-x86_64":{"url":"https://u.example/a","signature":"c2ln","signature":"c2ln"}}})",
+         "duplicate field `signature`"},
+        {"an ignored key twice", R"({"version":"1.0.1","x":1,"x":2,)" + platforms + "}", {}},
+        {"an ignored key twice in an entry",
+         R"({"version":"1.0.1","platforms":{"windows-x86_64":{"url":"https://u.example/a",)"
+         R"("signature":"c2ln","x":1,"x":2}}})",
+         {}},
+        {"a field's name twice in an object the reader does not read",
+         R"({"version":"1.0.1","extra":{"version":"1","version":"2"},)" + platforms + "}",
+         {}},
+    };
+    for (auto const& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto document = solvane::update::parse_json_document(row.text);
+        ASSERT_TRUE(document.has_value());
+        auto release = read_update_manifest(document->value, document->repeated_keys);
+        if (row.error) {
+            ASSERT_TRUE(release.is_error());
+            EXPECT_EQ(release.get_error().text(), *row.error);
+        } else {
+            EXPECT_FALSE(release.is_error()) << release.get_error().text();
+        }
     }
 }
 

@@ -30,6 +30,20 @@ route answer(json const& manifest) {
     return route{200, manifest.dump(), {{"Content-Type", "application/json"}}};
 }
 
+// For what a JSON value cannot hold: a key given twice.
+route answer_text(std::string text) {
+    return route{200, std::move(text), {{"Content-Type", "application/json"}}};
+}
+
+json entry_with_url(std::string url) {
+    return json{{"windows-x86_64", {{"url", std::move(url)}, {"signature", "c2lnbmF0dXJl"}}}};
+}
+
+// The answer's first bytes exactly as given, then the connection closes.
+route raw_answer(std::string bytes) {
+    return route{200, std::move(bytes), {}, "garbage"};
+}
+
 std::vector<std::pair<std::string, route>> manifest_routes() {
     auto other_platform_broken = windows_entry();
     other_platform_broken["linux-x86_64"] = {{"url", "https://downloads.example/solvane.AppImage"}};
@@ -55,6 +69,22 @@ std::vector<std::pair<std::string, route>> manifest_routes() {
              {{"version", "1.0.1"}, {"pub_date", "01/05/2024"}, {"platforms", windows_entry()}})},
         {"/other-broken", answer(manifest_with("1.0.1", other_platform_broken))},
         {"/templated/windows/x86_64/1.0.0/unknown", {204, ""}},
+        {"/repeated-version", answer_text(R"({"version":"1.0.0","version":"9.9.9","platforms":)" +
+                                          windows_entry().dump() + "}")},
+        {"/repeated-url",
+         answer_text(R"({"version":"1.0.1","platforms":{"windows-x86_64":)"
+                     R"({"url":"https://downloads.example/a.exe","signature":"c2ln",)"
+                     R"("url":"https://elsewhere.example/b.exe"}}})")},
+        {"/repeated-ignored",
+         answer_text(R"({"version":"1.0.1","channel":"a","channel":"b","platforms":)" +
+                     windows_entry().dump() + "}")},
+        {"/nul-host", answer(manifest_with(
+                          "1.0.1", entry_with_url(std::string("https://dl.exa\0mple/x.exe", 25))))},
+        {"/nul-path", answer(manifest_with("1.0.1", entry_with_url(std::string(
+                                                        "https://dl.example/a\0b.exe", 26))))},
+        {"/cut-head", raw_answer("HTTP/1.1 200 OK\r\nContent-Len")},
+        {"/odd-version-204", raw_answer("HTTP/x 204\r\n\r\n")},
+        {"/odd-version-200", raw_answer("HTTP/22.0 200 OK\r\nContent-Length: 0\r\n\r\n")},
     };
 }
 
@@ -118,28 +148,43 @@ TEST_F(query_update_test, one_endpoint_gives_none_an_update_or_the_right_error) 
         char const* path;
         std::optional<std::string> release_version;
         std::optional<std::string> error;
+        std::optional<std::string> download_url;
     };
+    auto const windows_download = "https://downloads.example/Solvane_1.0.1_x64-setup.exe";
     row const rows[] = {
-        {"/none", {}, {}},
-        {"/same", {}, {}},
-        {"/candidate", {}, {}},
-        {"/newer", "1.0.1", {}},
-        {"/rebuilt", "1.0.0+1", {}},
-        {"/with-v", "1.0.1", {}},
-        {"/not-json", {}, "error decoding response body"},
-        {"/cut", {}, "error decoding response body"},
-        {"/missing", {}, "Could not fetch a valid release JSON from the remote"},
-        {"/cut-missing", {}, "Could not fetch a valid release JSON from the remote"},
+        {"/none", {}, {}, {}},
+        {"/same", {}, {}, {}},
+        {"/candidate", {}, {}, {}},
+        {"/newer", "1.0.1", {}, windows_download},
+        {"/rebuilt", "1.0.0+1", {}, windows_download},
+        {"/with-v", "1.0.1", {}, windows_download},
+        {"/not-json", {}, "error decoding response body", {}},
+        {"/cut", {}, "error decoding response body", {}},
+        {"/missing", {}, "Could not fetch a valid release JSON from the remote", {}},
+        {"/cut-missing", {}, "Could not fetch a valid release JSON from the remote", {}},
         {"/no-windows",
          {},
          "None of the fallback platforms `[\"windows-x86_64\"]` were found in the response "
-         "`platforms` object"},
-        {"/both-names", {}, "duplicate field `version`"},
-        {"/no-signature", {}, "the `signature` field was not set on the updater response"},
-        {"/bad-date", {}, "invalid value for `pub_date`: the 'year' component could not be parsed"},
-        {"/other-broken", {}, "missing field `signature`"},
+         "`platforms` object",
+         {}},
+        {"/both-names", {}, "duplicate field `version`", {}},
+        {"/no-signature", {}, "the `signature` field was not set on the updater response", {}},
+        {"/bad-date",
+         {},
+         "invalid value for `pub_date`: the 'year' component could not be parsed",
+         {}},
+        {"/other-broken", {}, "missing field `signature`", {}},
+        {"/repeated-version", {}, "duplicate field `version`", {}},
+        {"/repeated-url", {}, "duplicate field `url`", {}},
+        {"/repeated-ignored", "1.0.1", {}, windows_download},
+        {"/nul-host", {}, "invalid value for `url`: invalid domain character", {}},
+        {"/nul-path", "1.0.1", {}, "https://dl.example/a%00b.exe"},
+        {"/cut-head", {}, "error sending request for url (" + server->url("/cut-head") + ")", {}},
+        // libcurl reads these status lines as 200 and 2; the check goes by its reading.
+        {"/odd-version-204", {}, "error decoding response body", {}},
+        {"/odd-version-200", {}, "Could not fetch a valid release JSON from the remote", {}},
     };
-    for (auto const& [path, release_version, error] : rows) {
+    for (auto const& [path, release_version, error, download_url] : rows) {
         SCOPED_TRACE(path);
         auto found = query_update(client_for({server->url(path)}));
         if (error) {
@@ -151,6 +196,7 @@ TEST_F(query_update_test, one_endpoint_gives_none_an_update_or_the_right_error) 
         ASSERT_EQ(found.value().has_value(), release_version.has_value());
         if (release_version) {
             EXPECT_EQ(found.value()->release_version_text, *release_version);
+            EXPECT_EQ(found.value()->download_url, download_url);
         }
     }
     auto refused = refused_url();
@@ -225,6 +271,21 @@ TEST_F(query_update_test, endpoints_are_tried_in_order_until_one_answers) {
         {"a failed connection, then a manifest",
          {refused, server->url("/newer")},
          {"/newer"},
+         "1.0.1",
+         {}},
+        {"a head cut short, then a manifest",
+         {server->url("/cut-head"), server->url("/newer")},
+         {"/cut-head", "/newer"},
+         "1.0.1",
+         {}},
+        {"a head cut short is remembered like a failed connection",
+         {server->url("/both-names"), server->url("/cut-head")},
+         {"/both-names", "/cut-head"},
+         {},
+         "error sending request for url (" + server->url("/cut-head") + ")"},
+        {"a repeated field, then a manifest",
+         {server->url("/repeated-version"), server->url("/newer")},
+         {"/repeated-version", "/newer"},
          "1.0.1",
          {}},
         {"a bad manifest, then a manifest",

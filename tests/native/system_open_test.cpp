@@ -31,13 +31,28 @@ TEST(system_open, hands_the_file_as_one_argument_to_the_desktops_opener) {
     EXPECT_EQ(*record, "1\n" + file + "\n");
 }
 
-TEST(system_open, refuses_a_name_the_opener_would_take_for_an_option) {
-    for (std::string file : {"-x", "--help", ""}) {
-        SCOPED_TRACE(file);
-        auto opened = shell::system_open(file, "");
+TEST(system_open, refuses_a_name_the_opener_would_take_for_an_option_or_look_for_here) {
+    struct row {
+        std::string file;
+        std::string error;
+    };
+    row const rows[] = {
+        {"-x", "cannot open `-x`: not a file path"},
+        {"--help", "cannot open `--help`: not a file path"},
+        {"", "cannot open ``: not a file path"},
+        {"msiexec.exe", "cannot open `msiexec.exe`: not an absolute path"},
+        {"./msiexec.exe", "cannot open `./msiexec.exe`: not an absolute path"},
+        {"tmp/setup.exe", "cannot open `tmp/setup.exe`: not an absolute path"},
+    };
+    fake_opener opener;
+    path_variable path(opener.path_variable());
+    for (auto const& row : rows) {
+        SCOPED_TRACE(row.file);
+        auto opened = shell::system_open(row.file, "");
         ASSERT_TRUE(opened.is_error());
-        EXPECT_EQ(opened.get_error().text(), "cannot open `" + file + "`: not a file path");
+        EXPECT_EQ(opened.get_error().text(), row.error);
     }
+    EXPECT_FALSE(opener.wait_for_record(std::chrono::milliseconds(200)).has_value());
 }
 
 TEST(system_open, a_missing_opener_is_the_systems_text) {

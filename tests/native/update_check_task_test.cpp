@@ -1,6 +1,7 @@
 #include "config/updater_settings.hpp"
 #include "fake_opener.hpp"
 #include "memory_app.hpp"
+#include "raw_http_server.hpp"
 #include "test_servers.hpp"
 #include "update_test_tools.hpp"
 
@@ -8,6 +9,7 @@
 
 #include <fcntl.h>
 #include <fstream>
+#include <malloc.h>
 #include <sstream>
 #include <unistd.h>
 
@@ -171,6 +173,41 @@ TEST(update_check_task,
     EXPECT_EQ(output.text(), "Installing Solvane update 1.0.0+1 from " + download + "\n");
     EXPECT_TRUE(app.window().visible);
     EXPECT_FALSE(app.exit_status(std::chrono::milliseconds(50)).has_value());
+}
+
+// The installer download may be plain http, so anyone on the way can announce any length; under
+// an address-space limit the check must still end with its ordinary line.
+TEST(update_check_task, an_announced_length_beyond_all_memory_is_an_ordinary_failure) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's shadow memory leaves no room under an address limit";
+#endif
+    raw_http_server files([](int socket, std::string const&) {
+        raw_http_server::send_all(socket, "HTTP/1.1 200 OK\r\nContent-Length: 1000000000000\r\n"
+                                          "Connection: close\r\n\r\nMZ and no more");
+    });
+    auto download = files.url("/installer.exe");
+    update_test::http_test_server manifest(
+        {{"/latest.json",
+          update_test::route(200, release_manifest("1.0.1", download, "c2lnbmF0dXJl"))}});
+    auto expected =
+        "Failed to install update: request or response body error for url (" + download + ")\n";
+    EXPECT_EXIT(
+        {
+            int real_errors = ::dup(STDERR_FILENO);
+            stream_capture errors(STDERR_FILENO);
+            memory_app app(updates_from(manifest.url("/latest.json")));
+            // Room for the check itself, far less than the announced length or a share of it.
+            // The worker threads start with the first check; one heap for all of them keeps their
+            // share of the limit to their stacks.
+            ::mallopt(M_ARENA_MAX, 1);
+            if (!update_test_tools::limit_address_space(std::size_t(256) << 20))
+                std::_Exit(2);
+            app.backend().choose_menu_entry("check_updates");
+            auto lines = errors.wait_for_lines(1);
+            (void)!::write(real_errors, lines.data(), lines.size());
+            std::_Exit(lines == expected ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

@@ -9,8 +9,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <barrier>
+#include <chrono>
 #include <cstdio>
+#include <sstream>
 #include <thread>
 
 namespace {
@@ -136,27 +139,28 @@ TEST(update_check, writes_one_line_per_outcome_on_the_right_stream) {
     }
 }
 
+// A check whose query waits until all checks have started, then finds what it is given; its
+// install step gives the result it is given.
+update_check_steps check_started_together(std::barrier<>& all_started,
+                                          std::optional<available_update> found,
+                                          shell::result<void> installed) {
+    update_check_steps steps;
+    steps.get_updater = []() -> shell::result<update_client> { return update_client{}; };
+    steps.query_update =
+        [&all_started,
+         found](update_client const&) -> shell::result<std::optional<available_update>> {
+        all_started.arrive_and_wait();
+        return found;
+    };
+    steps.install_update = [installed](available_update) { return installed; };
+    steps.restart_app = [] {};
+    return steps;
+}
+
 TEST(update_check, two_checks_at_once_each_write_their_own_whole_line) {
     std::barrier both_started(2);
-    auto make_steps = [&both_started](bool finds_update) {
-        update_check_steps steps;
-        steps.get_updater = []() -> shell::result<update_client> { return update_client{}; };
-        steps.query_update =
-            [&both_started,
-             finds_update](update_client const&) -> shell::result<std::optional<available_update>> {
-            both_started.arrive_and_wait();
-            if (finds_update)
-                return std::optional<available_update>(found_update());
-            return std::optional<available_update>{};
-        };
-        steps.install_update = [](available_update) -> shell::result<void> {
-            return shell::error("no network");
-        };
-        steps.restart_app = [] {};
-        return steps;
-    };
-    auto first = make_steps(false);
-    auto second = make_steps(true);
+    auto first = check_started_together(both_started, std::nullopt, shell::error("no network"));
+    auto second = check_started_together(both_started, found_update(), shell::error("no network"));
     auto streams = capture_streams([&] {
         std::thread one([&] { run_update_check_steps(first); });
         std::thread two([&] { run_update_check_steps(second); });
@@ -169,6 +173,55 @@ TEST(update_check, two_checks_at_once_each_write_their_own_whole_line) {
     EXPECT_TRUE(streams.out == up_to_date + installing || streams.out == installing + up_to_date)
         << streams.out;
     EXPECT_EQ(streams.err, "Failed to install update: no network\n");
+}
+
+TEST(update_check, long_lines_of_concurrent_checks_reach_a_slow_pipe_whole) {
+    constexpr int check_count = 8;
+    constexpr std::size_t line_length = 100 * 1000;
+    std::barrier all_started(check_count);
+    std::vector<std::string> expected;
+    std::vector<update_check_steps> checks;
+    for (int index = 0; index < check_count; ++index) {
+        auto url = "https://downloads.example/" +
+                   std::string(line_length, static_cast<char>('a' + index)) + ".exe";
+        expected.push_back("Installing Solvane update 1.0.1 from " + url);
+        auto update = found_update();
+        update.download_url = url;
+        checks.push_back(check_started_together(all_started, std::move(update), shell::ok()));
+    }
+
+    // A pipe takes far less than one line at a time, and its reader is slow, so every line is
+    // written in many parts while the other checks wait to write theirs.
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    std::fflush(stdout);
+    int saved_out = ::dup(STDOUT_FILENO);
+    ::dup2(ends[1], STDOUT_FILENO);
+    ::close(ends[1]);
+    std::string received;
+    std::thread reader([&received, input = ends[0]] {
+        char buffer[4096];
+        for (ssize_t count; (count = ::read(input, buffer, sizeof buffer)) > 0;) {
+            received.append(buffer, static_cast<std::size_t>(count));
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    std::vector<std::thread> tasks;
+    for (auto& steps : checks)
+        tasks.emplace_back([&steps] { run_update_check_steps(steps); });
+    for (auto& task : tasks)
+        task.join();
+    ::dup2(saved_out, STDOUT_FILENO);
+    ::close(saved_out);
+    reader.join();
+    ::close(ends[0]);
+
+    std::vector<std::string> lines;
+    std::istringstream stream(received);
+    for (std::string line; std::getline(stream, line);)
+        lines.push_back(line);
+    std::sort(lines.begin(), lines.end());
+    EXPECT_TRUE(lines == expected) << lines.size() << " lines, " << received.size() << " bytes";
 }
 
 TEST(update_check, a_missing_stream_is_no_failure) {

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <spawn.h>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 extern char** environ;
@@ -82,6 +83,23 @@ void write_file(std::filesystem::path const& path, std::span<std::uint8_t const>
                  static_cast<std::streamsize>(bytes.size()));
     if (!stream)
         throw std::runtime_error("could not write " + path.string());
+}
+
+long status_kilobytes(std::string const& field) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with(field + ":"))
+            return std::stol(line.substr(field.size() + 1));
+    return -1;
+}
+
+bool limit_address_space(std::size_t headroom_bytes) {
+    auto mapped = status_kilobytes("VmSize");
+    if (mapped < 0)
+        return false;
+    rlimit limit{};
+    limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(mapped) * 1024 + headroom_bytes;
+    return ::setrlimit(RLIMIT_AS, &limit) == 0;
 }
 
 std::string read_text_file(std::filesystem::path const& path) {

@@ -28,6 +28,13 @@ namespace update_test_tools {
 [[nodiscard]] std::vector<std::uint8_t> decode_base64(std::string_view text);
 
 void write_file(std::filesystem::path const& path, std::span<std::uint8_t const> bytes);
+
+// Kilobytes of one field of /proc/self/status, such as "VmSize", "VmRSS" or "VmHWM".
+[[nodiscard]] long status_kilobytes(std::string const& field);
+
+// Limits the process's address space to what it has mapped now and the headroom; false when the
+// limit could not be set. Only for a test's child process: a test goes on without the limit.
+[[nodiscard]] bool limit_address_space(std::size_t headroom_bytes);
 [[nodiscard]] std::string read_text_file(std::filesystem::path const& path);
 
 // A key pair without a password, made by `minisign -G -W` in a folder of its own. The secret key

@@ -10,7 +10,7 @@ namespace shell {
 // not run, so threads that are still working cannot trip over them.
 [[noreturn]] void exit_process(int status);
 
-// Write one whole line (the line feed is added) with a single system call, so that lines from
+// Write one whole line (the line feed is added) under the stream's own lock, so that lines from
 // concurrent tasks never interleave. A stream the process does not have drops the line
 // without an error.
 result<void> print_line(std::string_view text);
