@@ -420,7 +420,9 @@ class desktop_session:
             raise ValueError("find_window needs a title or a pid")
 
         def search():
-            args = ["xdotool", "search"]
+            # Without --all xdotool takes a window that meets any one condition: another
+            # instance's window of the same title.
+            args = ["xdotool", "search", "--all"]
             if visible:
                 args.append("--onlyvisible")
             if pid is not None:
@@ -469,6 +471,15 @@ class desktop_session:
             values[key] = int(found.group(1))
         return geometry(**values)
 
+    def _geometry_if_there(self, window):
+        """The window's geometry, or None when it went away a moment ago."""
+        try:
+            return self.geometry(window)
+        except harness_error:
+            if self.window_exists(window, visible=False):
+                raise
+            return None
+
     def wait_for_geometry(self, window, predicate, timeout=DEFAULT_TIMEOUT, message="geometry"):
         """Waits until predicate(geometry) holds; returns that geometry."""
         last = []
@@ -506,15 +517,33 @@ class desktop_session:
         hints = self.motif_hints(window)
         return not (hints and hints[0] & 2 and hints[2] == 0)
 
+    def _window_tree_text(self, children_only=False):
+        """xwininfo's tree of the root window. A window that goes away while xwininfo walks the
+        tree fails the walk; the next walk no longer meets it."""
+        args = ["xwininfo", "-root", "-children" if children_only else "-tree", "-int"]
+        for attempt in range(10):
+            completed = subprocess.run(args, env=self.environment(self._scratch),
+                                       capture_output=True, timeout=DEFAULT_TIMEOUT)
+            if completed.returncode == 0:
+                return completed.stdout.decode(errors="replace")
+            time.sleep(0.05)
+        raise harness_error(f"{' '.join(args)} failed ({completed.returncode}): "
+                            f"{completed.stderr.decode(errors='replace')}")
+
     def popup_windows(self):
         """Mapped override-redirect windows (menus, tooltips) as {window: geometry}."""
         popups = {}
-        tree = _window_tree(self._tool_output(["xwininfo", "-root", "-children", "-int"]))
+        tree = _window_tree(self._window_tree_text(children_only=True))
         for node in tree.children:
             info = self._tool_output(["xwininfo", "-id", str(node.window)], check=False)
             if "IsViewable" in info and "Override Redirect State: yes" in info:
-                shape = self.geometry(node.window)
-                if shape.width > 1 and shape.height > 1:
+                shape = self._geometry_if_there(node.window)
+                if not shape:
+                    continue
+                # GTK keeps small helper windows mapped off the screen (at -100, -100).
+                on_screen = (shape.x + shape.width > 0 and shape.y + shape.height > 0
+                             and shape.x < self.width and shape.y < self.height)
+                if shape.width > 1 and shape.height > 1 and on_screen:
                     popups[node.window] = shape
         return popups
 
@@ -537,12 +566,17 @@ class desktop_session:
 
     def tray_icons(self):
         """The geometries of the icons embedded in the tray host, in device pixels."""
-        return [self.geometry(window) for window in self.tray_icon_windows()
-                if self.window_exists(window)]
+        found = []
+        for window in self.tray_icon_windows():
+            if self.window_exists(window):
+                shape = self._geometry_if_there(window)
+                if shape:
+                    found.append(shape)
+        return found
 
     def tray_icon_windows(self):
         """The icon windows that trayer has embedded, in the panel's order."""
-        tree = _window_tree(self._tool_output(["xwininfo", "-root", "-tree", "-int"]))
+        tree = _window_tree(self._window_tree_text())
         panels = [node for node in tree.walk() if node.name == "panel" and node.class_name == "trayer"]
         icons = []
         for panel in panels:

@@ -442,6 +442,51 @@ describe('looks', () => {
         }
     });
 
+    test('a long event name is cut to one line and keeps its row, its value and Edit on the card', async () => {
+        const long = 'X'.repeat(200);
+        const spaced = 'Party at the lake house with everyone from the old office and their families';
+        const entries = [
+            { name: 'Trip', date: '2026-12-30' },
+            { name: long, date: '2027-01-10' },
+            { name: 'Y'.repeat(63), date: '2027-02-01' },
+        ];
+        const storage = { customEvents: JSON.stringify(entries) };
+        for (const names of [entries, [entries[0], { name: spaced, date: '2027-01-10' }, entries[2]]]) {
+            await withCard({ storage: { customEvents: JSON.stringify(names) }, viewport: { width: 350, height: 600 } }, async ({ page }) => {
+                const rows = await page.evaluate(() => {
+                    const content = document.querySelector('.widget-container').getBoundingClientRect();
+                    const right = content.right - 30;
+                    return [...document.querySelectorAll('#events-container .metric-row')].map((row) => {
+                        const label = row.querySelector('.label');
+                        const value = row.querySelector('.value').getBoundingClientRect();
+                        const edit = row.querySelector('.edit-event-btn').getBoundingClientRect();
+                        return {
+                            height: row.getBoundingClientRect().height,
+                            name: label.textContent,
+                            inside: edit.right <= right + 0.5 && value.right <= edit.left && value.left >= label.getBoundingClientRect().right,
+                            cut: label.scrollWidth > label.clientWidth,
+                        };
+                    });
+                });
+                assert.equal(rows.length, 3);
+                assert.deepEqual(rows.map((row) => row.name), names.map((entry) => entry.name));
+                for (const row of rows) {
+                    assert.equal(row.height, rows[0].height, `row of ${row.name.slice(0, 10)}...`);
+                    assert.equal(row.inside, true, `value and Edit of ${row.name.slice(0, 10)}... on the card`);
+                }
+                assert.deepEqual(rows.map((row) => row.cut), [false, true, true]);
+            });
+        }
+        // The name stays whole in storage and in the form.
+        await withCard({ storage, viewport: { width: 350, height: 600 } }, async ({ page }) => {
+            await page.click('.edit-event-btn >> nth=1');
+            assert.equal(await page.inputValue('#event-name-input'), long);
+            await page.click('#cancel-event-btn');
+            const kept = await page.evaluate(() => JSON.parse(localStorage.getItem('customEvents')));
+            assert.equal(kept[1].name, long);
+        });
+    });
+
     test('the header is set in Crimson Pro, and in the serif family without the font service', async () => {
         const card = await session.open({ time: winterMorning });
         try {
