@@ -802,3 +802,12 @@ class desktop_test_case(unittest.TestCase):
         program = self.session.launch(args, home or self.home, **options)
         self.programs.append(program)
         return program
+
+    def assert_pointer_does_not_carry(self, window, before, places):
+        """After a click: with no button held, the pointer moving on over the places must not
+        carry the window along from where it was (before)."""
+        time.sleep(0.3)
+        for place in places:
+            self.session.move_pointer(*place)
+            time.sleep(0.5)
+        self.assertEqual(self.session.geometry(window), before)

@@ -351,13 +351,8 @@ class window_tests(probe_test):
         count = probe.line_count()
         self.session.click(before.x + 175, before.y + 250)
         probe.wait_for_line(r"^command start_drag", after=count)
-        time.sleep(0.3)
-        # With no button held, the pointer moving on must not carry the window along.
-        self.session.move_pointer(before.x + 400, before.y + 350)
-        time.sleep(0.5)
-        self.session.move_pointer(before.x + 450, before.y + 380)
-        time.sleep(0.5)
-        self.assertEqual(self.session.geometry(window), before)
+        self.assert_pointer_does_not_carry(
+            window, before, [(before.x + 400, before.y + 350), (before.x + 450, before.y + 380)])
 
     def test_closing_the_window_ends_the_program_and_removes_the_tray_icon(self):
         probe, window = self.start_probe()

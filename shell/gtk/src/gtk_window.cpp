@@ -345,9 +345,12 @@ gboolean gtk_window::on_configure(GtkWidget*, GdkEventConfigure* event, gpointer
     // until the window manager has answered it.
     bool const answered = self->m_pending_size && *self->m_pending_size == settled;
     if (!self->m_pending_size || answered) {
-        // A move while no resize of ours is waiting for its answer is the user's or the window
-        // manager's own (a drag, a keyboard move): the card's place is wherever that put it.
-        if (!self->m_pending_size && self->m_placed && *self->m_placed != placed)
+        // A move while no resize of ours is waiting for its answer is the user's (a drag, a
+        // keyboard move): the card's place is wherever that put it. While the card does not fit
+        // below its place, moves are the window manager keeping it on the screen, which may come
+        // after the answer to the resize.
+        if (!self->m_pending_size && self->m_placed && *self->m_placed != placed &&
+            (!self->m_anchor || self->fits_on_screen(*self->m_anchor, settled)))
             self->m_anchor.reset();
         self->m_pending_size.reset();
         self->m_size = settled;
