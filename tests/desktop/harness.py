@@ -96,6 +96,13 @@ class running_program:
         with self._changed:
             return list(self._lines["stderr"])
 
+    def critical_warnings(self):
+        """GLib's critical warnings of the program's own process, "(name:pid): Gdk-CRITICAL **: ...".
+        WebKit's helper processes, ended with the program's group, are not counted."""
+        own = f"({os.path.basename(self.args[0])}:{self.pid}): "
+        return [line for line in self.stderr_lines()
+                if line.startswith(own) and "-CRITICAL **" in line]
+
     def stdout_text(self):
         return "\n".join(self.stdout_lines())
 
@@ -795,8 +802,8 @@ class desktop_test_case(unittest.TestCase):
         self.session.wait_for_tray_icons(0)
         # GLib's critical warnings name a misuse of GTK somewhere; a normal run prints none.
         for program in self.programs:
-            criticals = [line for line in program.stderr_lines() if "-CRITICAL **" in line]
-            self.assertEqual(criticals, [], f"{program.args[0]} printed critical warnings")
+            self.assertEqual(program.critical_warnings(), [],
+                             f"{program.args[0]} printed critical warnings")
 
     def launch(self, args, home=None, **options):
         program = self.session.launch(args, home or self.home, **options)

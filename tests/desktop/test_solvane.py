@@ -202,8 +202,7 @@ class card_tests(solvane_test):
                 program, window = self.start()
                 program.stop()
                 self.session.wait_for_tray_icons(0)
-                self.assertEqual([line for line in program.stderr_lines() if "CRITICAL" in line],
-                                 [])
+                self.assertEqual(program.critical_warnings(), [])
 
     def test_without_a_display_it_ends_with_101_and_says_why(self):
         program = self.launch([PROGRAM], display=False)
