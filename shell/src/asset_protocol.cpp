@@ -1,5 +1,7 @@
 #include <shell/asset_protocol.hpp>
 
+#include <shell/hex_digit.hpp>
+
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -8,16 +10,6 @@
 namespace shell {
 
 namespace {
-
-std::optional<int> hex_value(char digit) {
-    if (digit >= '0' && digit <= '9')
-        return digit - '0';
-    if (digit >= 'a' && digit <= 'f')
-        return digit - 'a' + 10;
-    if (digit >= 'A' && digit <= 'F')
-        return digit - 'A' + 10;
-    return std::nullopt;
-}
 
 // A "%" that is not followed by two hex digits stays as it is.
 std::string percent_decode(std::string_view text) {

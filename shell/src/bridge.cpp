@@ -82,8 +82,8 @@ void handle_page_message(app_core& core, std::string const& window_label, page_m
                                            message.origin, unreadable->reason));
         return;
     }
-    auto* parsed = &std::get<parsed_message>(read);
-    if (!invoke_key_matches(core.invoke_key, parsed->key)) {
+    auto& parsed = std::get<parsed_message>(read);
+    if (!invoke_key_matches(core.invoke_key, parsed.key)) {
         // Not from our invoke channel: another frame or a forged message. No answer at all.
         (void)print_error_line(fmt::format(
             "shell: dropped a command request from {} with a wrong invoke key", message.origin));
@@ -94,7 +94,7 @@ void handle_page_message(app_core& core, std::string const& window_label, page_m
         if (send)
             send(!reply.rejected, std::move(reply.value));
     });
-    auto route = route_command(*core.context.authority, parsed->name, window_label, window_label,
+    auto route = route_command(*core.context.authority, parsed.name, window_label, window_label,
                                message.origin, core.platform->page_origin());
     switch (route.kind) {
     case route_kind::refused:
@@ -103,7 +103,7 @@ void handle_page_message(app_core& core, std::string const& window_label, page_m
     case route_kind::family_handler:
         // The shell's built-in families serve no page in this program; the channel-data fetch
         // finds no channel.
-        channel->answer(command_reply::failure(fmt::format("Command {} not found", parsed->name)));
+        channel->answer(command_reply::failure(fmt::format("Command {} not found", parsed.name)));
         return;
     case route_kind::app_handler:
         break;
@@ -117,8 +117,8 @@ void handle_page_message(app_core& core, std::string const& window_label, page_m
     }
     if (!window)
         return;
-    auto name = parsed->name;
-    bool handled = core.handler && core.handler(command_request(name, std::move(parsed->arguments),
+    auto name = parsed.name;
+    bool handled = core.handler && core.handler(command_request(name, std::move(parsed.arguments),
                                                                 *window, channel));
     if (!handled && !channel->answered())
         channel->answer(command_reply::failure(fmt::format("Command {} not found", name)));

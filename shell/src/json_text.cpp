@@ -1,5 +1,7 @@
 #include <shell/json_text.hpp>
 
+#include <shell/hex_digit.hpp>
+
 #include <fmt/format.h>
 
 #include <optional>
@@ -14,16 +16,10 @@ std::optional<unsigned> unicode_escape_at(std::string_view text, std::size_t pos
         return std::nullopt;
     unsigned unit = 0;
     for (std::size_t index = position + 2; index < position + 6; ++index) {
-        auto const digit = static_cast<unsigned char>(text[index]);
-        unit <<= 4;
-        if (digit >= '0' && digit <= '9')
-            unit |= digit - '0';
-        else if (digit >= 'a' && digit <= 'f')
-            unit |= digit - 'a' + 10;
-        else if (digit >= 'A' && digit <= 'F')
-            unit |= digit - 'A' + 10;
-        else
+        auto const digit = hex_value(text[index]);
+        if (!digit)
             return std::nullopt;
+        unit = unit << 4 | static_cast<unsigned>(*digit);
     }
     return unit;
 }

@@ -296,12 +296,15 @@ class desktop_session:
                                 "+extension", "Composite", "+extension", "RANDR"], timeout)
         self.display = ":" + number
         arguments = ["xrandr"]
+        made = set()
         for index, (width, height, x, y) in enumerate(self.monitors):
             mode = f"test{width}x{height}"
-            clock = round(width * height * 60 / 1e6, 2)
-            self._run_tool(["xrandr", "--newmode", mode, str(clock), str(width), str(width + 8),
-                            str(width + 16), str(width + 24), str(height), str(height + 1),
-                            str(height + 2), str(height + 3)], check_exists=mode)
+            if mode not in made:
+                clock = round(width * height * 60 / 1e6, 2)
+                self._run_tool(["xrandr", "--newmode", mode, str(clock), str(width),
+                                str(width + 8), str(width + 16), str(width + 24), str(height),
+                                str(height + 1), str(height + 2), str(height + 3)])
+                made.add(mode)
             self._run_tool(["xrandr", "--addmode", f"DUMMY{index}", mode])
             arguments += ["--output", f"DUMMY{index}", "--mode", mode, "--pos", f"{x}x{y}"]
             if index == self.primary:
@@ -652,12 +655,9 @@ class desktop_session:
         self._processes.append(process)
         return process
 
-    def _run_tool(self, args, timeout=DEFAULT_TIMEOUT, check_exists=None):
+    def _run_tool(self, args, timeout=DEFAULT_TIMEOUT):
         completed = subprocess.run(args, env=self.environment(self._scratch), capture_output=True,
                                    timeout=timeout)
-        # A mode made once for one monitor serves the next of the same size.
-        if check_exists and b"BadName" in completed.stderr:
-            return completed.stdout.decode(errors="replace")
         if completed.returncode != 0:
             raise harness_error(f"{' '.join(args)} failed ({completed.returncode}): "
                                 f"{completed.stderr.decode(errors='replace')}")
