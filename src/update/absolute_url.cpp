@@ -143,4 +143,26 @@ shell::result<absolute_url> parse_absolute_url(std::string_view text) {
     return absolute_url{normalised.get(), scheme.get()};
 }
 
+// FIXME: libcurl's reading of a relative reference, until the URL parser has its own.
+shell::result<absolute_url> resolve_url(std::string_view reference, absolute_url const& base) {
+    auto input = percent_encode_controls(strip_url_whitespace(reference));
+    if (has_scheme(input))
+        return parse_absolute_url(input);
+    std::unique_ptr<CURLU, url_handle_deleter> handle(curl_url());
+    if (!handle)
+        return shell::error("out of memory");
+    if (auto code = curl_url_set(handle.get(), CURLUPART_URL, base.text.c_str(),
+                                 CURLU_NON_SUPPORT_SCHEME | CURLU_URLENCODE);
+        code != CURLUE_OK)
+        return url_error(code);
+    if (auto code = curl_url_set(handle.get(), CURLUPART_URL, input.c_str(),
+                                 CURLU_NON_SUPPORT_SCHEME | CURLU_URLENCODE);
+        code != CURLUE_OK)
+        return url_error(code);
+    auto joined = get_part(handle.get(), CURLUPART_URL, 0);
+    if (!joined)
+        return shell::error("invalid URL");
+    return parse_absolute_url(joined.get());
+}
+
 } // namespace solvane::update

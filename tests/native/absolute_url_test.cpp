@@ -7,6 +7,7 @@
 namespace {
 
 using solvane::update::parse_absolute_url;
+using solvane::update::resolve_url;
 
 TEST(absolute_url, prints_the_normalised_text) {
     struct row {
@@ -70,6 +71,31 @@ TEST(absolute_url, refuses_what_is_not_an_absolute_url) {
         ASSERT_TRUE(url.is_error());
         EXPECT_EQ(url.get_error().text(), error);
     }
+}
+
+TEST(absolute_url, resolves_a_reference_against_the_url_it_came_from) {
+    struct row {
+        char const* reference;
+        char const* resolved;
+    };
+    row const rows[] = {
+        {"/ok", "https://updates.example/ok"},
+        {"ok.json", "https://updates.example/a/ok.json"},
+        {"../up", "https://updates.example/up"},
+        {"?q=1", "https://updates.example/a/b.json?q=1"},
+        {"//cdn.example/x", "https://cdn.example/x"},
+        {"http://other.example/y", "http://other.example/y"},
+    };
+    auto base = parse_absolute_url("https://updates.example/a/b.json").release_value();
+    for (auto const& [reference, resolved] : rows) {
+        SCOPED_TRACE(reference);
+        auto url = resolve_url(reference, base);
+        ASSERT_FALSE(url.is_error()) << url.get_error().text();
+        EXPECT_EQ(url->text, resolved);
+    }
+    auto refused = resolve_url("https://exa%7cmple/", base);
+    ASSERT_TRUE(refused.is_error());
+    EXPECT_EQ(refused.get_error().text(), "invalid domain character");
 }
 
 } // namespace
