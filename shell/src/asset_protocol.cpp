@@ -1,6 +1,6 @@
 #include <shell/asset_protocol.hpp>
 
-#include <shell/hex_digit.hpp>
+#include <shell/percent_decode.hpp>
 
 #include <algorithm>
 #include <array>
@@ -10,25 +10,6 @@
 namespace shell {
 
 namespace {
-
-// A "%" that is not followed by two hex digits stays as it is.
-std::string percent_decode(std::string_view text) {
-    std::string decoded;
-    decoded.reserve(text.size());
-    for (std::size_t index = 0; index < text.size(); ++index) {
-        if (text[index] == '%' && text.size() - index >= 3) {
-            auto high = hex_value(text[index + 1]);
-            auto low = hex_value(text[index + 2]);
-            if (high && low) {
-                decoded.push_back(static_cast<char>(*high * 16 + *low));
-                index += 2;
-                continue;
-            }
-        }
-        decoded.push_back(text[index]);
-    }
-    return decoded;
-}
 
 // The path the content type is chosen from and the 500 text names: one trailing "/" dropped,
 // escapes decoded, one leading "/" dropped, and the start page for an empty path.

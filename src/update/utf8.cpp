@@ -72,4 +72,46 @@ std::string replace_invalid_utf8(std::string_view text) {
     return result;
 }
 
+std::u32string decode_utf8(std::string_view text) {
+    std::u32string result;
+    result.reserve(text.size());
+    while (!text.empty()) {
+        auto length = sequence_length(text);
+        if (length < 0) {
+            result.push_back(U'\ufffd');
+            text.remove_prefix(static_cast<std::size_t>(-length));
+            continue;
+        }
+        auto lead = static_cast<unsigned char>(text[0]);
+        char32_t code_point = length == 1   ? lead
+                              : length == 2 ? lead & 0x1fu
+                              : length == 3 ? lead & 0x0fu
+                                            : lead & 0x07u;
+        for (std::ptrdiff_t index = 1; index < length; ++index)
+            code_point = (code_point << 6) | (static_cast<unsigned char>(text[index]) & 0x3fu);
+        result.push_back(code_point);
+        text.remove_prefix(static_cast<std::size_t>(length));
+    }
+    return result;
+}
+
+void append_utf8(std::string& output, char32_t code_point) {
+    auto put = [&output](unsigned int byte) { output.push_back(static_cast<char>(byte)); };
+    if (code_point < 0x80) {
+        put(code_point);
+    } else if (code_point < 0x800) {
+        put(0xc0 | (code_point >> 6));
+        put(0x80 | (code_point & 0x3f));
+    } else if (code_point < 0x10000) {
+        put(0xe0 | (code_point >> 12));
+        put(0x80 | ((code_point >> 6) & 0x3f));
+        put(0x80 | (code_point & 0x3f));
+    } else {
+        put(0xf0 | (code_point >> 18));
+        put(0x80 | ((code_point >> 12) & 0x3f));
+        put(0x80 | ((code_point >> 6) & 0x3f));
+        put(0x80 | (code_point & 0x3f));
+    }
+}
+
 } // namespace solvane::update

@@ -11,4 +11,10 @@ namespace solvane::update {
 // Each maximal ill-formed subsequence becomes one U+FFFD, as the Unicode standard recommends.
 [[nodiscard]] std::string replace_invalid_utf8(std::string_view text);
 
+// The code points of the text, with U+FFFD for each ill-formed subsequence as above.
+[[nodiscard]] std::u32string decode_utf8(std::string_view text);
+
+// Appends the UTF-8 form of one scalar value.
+void append_utf8(std::string& output, char32_t code_point);
+
 } // namespace solvane::update

@@ -85,12 +85,15 @@ TEST(proxy_environment, accepts_only_http_https_and_socks_proxies) {
     };
     row const accepted[] = {
         {"127.0.0.1:8888", "http://127.0.0.1:8888/"},
+        {"proxy.example:3128", "http://proxy.example:3128/"},
+        {"[::1]:3128", "http://[::1]:3128/"},
         {"http://proxy.example:3128", "http://proxy.example:3128/"},
         {"HTTPS://Proxy.example", "https://proxy.example/"},
-        {"socks4://p:1", "socks4://p:1/"},
-        {"socks4a://p:1", "socks4a://p:1/"},
-        {"socks5://user:secret@p:1", "socks5://user:secret@p:1/"},
-        {"socks5h://p:1", "socks5h://p:1/"},
+        // A socks scheme is not one of the special schemes of URLs: no "/" is added for a path.
+        {"socks4://p:1", "socks4://p:1"},
+        {"socks4a://p:1", "socks4a://p:1"},
+        {"socks5://user:secret@p:1", "socks5://user:secret@p:1"},
+        {"socks5h://p:1", "socks5h://p:1"},
     };
     for (auto const& [text, normalised] : accepted) {
         SCOPED_TRACE(text);

@@ -6,6 +6,8 @@
 
 namespace {
 
+using solvane::update::append_utf8;
+using solvane::update::decode_utf8;
 using solvane::update::is_valid_utf8;
 using solvane::update::replace_invalid_utf8;
 
@@ -39,7 +41,17 @@ TEST(utf8, tells_well_formed_text_and_replaces_each_bad_sequence_once) {
         SCOPED_TRACE(row.input);
         EXPECT_EQ(is_valid_utf8(row.input), row.valid);
         EXPECT_EQ(replace_invalid_utf8(row.input), row.replaced);
+        // Decoded to code points and encoded again, the text is the replaced one.
+        std::string encoded;
+        for (auto code_point : decode_utf8(row.input))
+            append_utf8(encoded, code_point);
+        EXPECT_EQ(encoded, row.replaced);
     }
+}
+
+TEST(utf8, decodes_each_length_of_sequence_to_its_code_point) {
+    EXPECT_EQ(decode_utf8("a\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80"), U"a\u00e9\u20ac\U0001F600");
+    EXPECT_EQ(decode_utf8("\xe2\x82"), U"\ufffd");
 }
 
 } // namespace
