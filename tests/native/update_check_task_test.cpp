@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <malloc.h>
+#include <mutex>
 #include <sstream>
 #include <unistd.h>
 
@@ -173,6 +174,58 @@ TEST(update_check_task,
     EXPECT_EQ(output.text(), "Installing Solvane update 1.0.0+1 from " + download + "\n");
     EXPECT_TRUE(app.window().visible);
     EXPECT_FALSE(app.exit_status(std::chrono::milliseconds(50)).has_value());
+}
+
+// A "\" in an http or https URL ends its host, as browsers read it: the download goes to the host
+// that the printed line names, not to the one a user name would hide.
+TEST(update_check_task, a_download_goes_to_the_host_that_the_printed_line_names) {
+    struct row {
+        char const* download;
+        char const* printed;
+        char const* proxy_variable;
+        // What the proxy was asked for: the tunnel's host and port, or the whole URL.
+        char const* asked;
+        char const* error;
+    };
+    row const rows[] = {
+        {"https://cdn.example.com\\@evil.test/app.exe",
+         "https://cdn.example.com/@evil.test/app.exe", "HTTPS_PROXY", "cdn.example.com:443",
+         "error sending request for url (https://cdn.example.com/@evil.test/app.exe)"},
+        {"http://evil.test\\\\@cdn.example.com/app.exe",
+         "http://evil.test//@cdn.example.com/app.exe", "HTTP_PROXY",
+         "http://evil.test//@cdn.example.com/app.exe",
+         "`Download request failed with status: 502 Bad Gateway`"},
+    };
+    update_test::clear_proxy_environment();
+    for (auto const& row : rows) {
+        SCOPED_TRACE(row.download);
+        // A proxy that only notes what it is asked for, so that nothing leaves the machine.
+        std::mutex asked_lock;
+        std::vector<std::string> asked;
+        raw_http_server proxy([&](int socket, std::string const& target) {
+            {
+                std::lock_guard lock(asked_lock);
+                asked.push_back(target);
+            }
+            raw_http_server::send_all(socket, "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\n"
+                                              "Connection: close\r\n\r\n");
+        });
+        update_test::http_test_server manifest(
+            {{"/latest.json",
+              update_test::route(200, release_manifest("1.0.1", row.download, "c2lnbmF0dXJl"))}});
+        update_test::scoped_environment through_proxy(row.proxy_variable, proxy.url(""));
+        update_test::scoped_environment manifest_direct("NO_PROXY", "127.0.0.1");
+        stream_capture output(STDOUT_FILENO);
+        stream_capture errors(STDERR_FILENO);
+        memory_app app(updates_from(manifest.url("/latest.json")));
+        app.backend().choose_menu_entry("check_updates");
+        EXPECT_EQ(errors.wait_for_lines(1),
+                  "Failed to install update: " + std::string(row.error) + "\n");
+        EXPECT_EQ(output.text(),
+                  "Installing Solvane update 1.0.1 from " + std::string(row.printed) + "\n");
+        std::lock_guard lock(asked_lock);
+        EXPECT_EQ(asked, std::vector<std::string>{row.asked});
+    }
 }
 
 // The installer download may be plain http, so anyone on the way can announce any length; under
