@@ -5,8 +5,8 @@
 
 namespace solvane::update {
 
-// The sets of code points that a URL part keeps as escapes; each holds the one before it, save
-// that the fragment set is the C0 set with a few of its own.
+// The sets of code points that a URL part keeps as escapes. From the query set on, each holds the
+// one before it; the fragment set is the C0 control set and a few of its own.
 enum class percent_encode_set {
     c0_control,
     fragment,
