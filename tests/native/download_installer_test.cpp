@@ -180,6 +180,33 @@ TEST_F(download_installer_test, a_body_cut_short_is_the_clients_body_error) {
     EXPECT_EQ(m_log.finishes, 0);
 }
 
+TEST_F(download_installer_test, a_redirect_that_breaks_off_or_names_no_host_fetches_nothing) {
+    struct row {
+        char const* name;
+        std::string answer;
+        char const* error;
+    };
+    row const rows[] = {
+        {"a head cut off", "HTTP/1.1 302 Found\r\nLocation: /installer.exe\r\n",
+         "error sending request"},
+        {"a host no host may hold", "HTTP/1.1 302 Found\r\nLocation: https://exa%7cmple/\r\n\r\n",
+         "error following redirect"},
+    };
+    for (auto const& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> asked;
+        raw_http_server server([&](int socket, std::string const& path) {
+            asked.push_back(path);
+            raw_http_server::send_all(socket, row.answer);
+        });
+        auto url = server.url("/moved");
+        auto bytes = download_installer(update_for(url), nullptr, nullptr);
+        ASSERT_TRUE(bytes.is_error());
+        EXPECT_EQ(bytes.get_error().text(), std::string(row.error) + " for url (" + url + ")");
+        EXPECT_EQ(asked, std::vector<std::string>{"/moved"});
+    }
+}
+
 TEST_F(download_installer_test, no_answer_is_the_clients_request_error) {
     auto url = "http://127.0.0.1:" + std::to_string(update_test::closed_port()) + "/installer.exe";
     auto bytes = download_installer(update_for(url), nullptr, nullptr);

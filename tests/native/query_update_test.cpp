@@ -85,6 +85,11 @@ std::vector<std::pair<std::string, route>> manifest_routes() {
         {"/nul-path", answer(manifest_with("1.0.1", entry_with_url(std::string(
                                                         "https://dl.example/a\0b.exe", 26))))},
         {"/cut-head", raw_answer("HTTP/1.1 200 OK\r\nContent-Len")},
+        {"/cut-redirect", raw_answer("HTTP/1.1 302 Found\r\nLocation: /newer\r\n")},
+        {"/bad-host-redirect", {302, "", {{"Location", "https://exa%7cmple/"}}}},
+        {"/two-lengths", raw_answer("HTTP/1.1 200 OK\r\nContent-Length: 70\r\nContent-Length: 3\r\n"
+                                    "\r\n{}}" +
+                                    std::string(67, ' '))},
         // The JSON reader took a NUL byte for the end of the text.
         {"/nul-tail", answer_text(manifest_with("1.0.1", windows_entry()).dump() +
                                   std::string("\0this is not JSON {{{", 21))},
@@ -294,6 +299,16 @@ TEST_F(query_update_test, endpoints_are_tried_in_order_until_one_answers) {
          {"/both-names", "/cut-head"},
          {},
          "error sending request for url (" + server->url("/cut-head") + ")"},
+        {"a redirect whose head is cut off is not followed",
+         {server->url("/cut-redirect")},
+         {"/cut-redirect"},
+         {},
+         "error sending request for url (" + server->url("/cut-redirect") + ")"},
+        {"a redirect to a host that no host may hold is not followed",
+         {server->url("/bad-host-redirect")},
+         {"/bad-host-redirect"},
+         {},
+         "error following redirect for url (" + server->url("/bad-host-redirect") + ")"},
         {"a repeated field, then a manifest",
          {server->url("/repeated-version"), server->url("/newer")},
          {"/repeated-version", "/newer"},
