@@ -1,6 +1,7 @@
 #include "http_client.hpp"
 
 #include "absolute_url.hpp"
+#include "content_length.hpp"
 #include "http_error.hpp"
 #include "proxy_environment.hpp"
 
@@ -96,6 +97,36 @@ std::string_view origin_of(absolute_url const& url) {
     return text.substr(0, text.find_first_of("/?#", authority + 3));
 }
 
+// The body's length as the head frames it: none when it gives no length, or when a transfer
+// coding frames the body instead. Lengths that disagree (in repeated headers or in one list),
+// or one that is no number, leave no sound frame at all.
+struct body_frame {
+    std::optional<std::uint64_t> length;
+    bool broken = false;
+};
+
+body_frame read_body_frame(long status, std::vector<http_header> const& headers) {
+    body_frame frame;
+    if (status < 200 || status == 204 || status == 304 || find_header(headers, "Transfer-Encoding"))
+        return frame;
+    for (auto const& header : headers) {
+        if (!equal_ignoring_case(header.name, "Content-Length"))
+            continue;
+        std::string_view values = header.value;
+        while (true) {
+            auto comma = values.find(',');
+            auto length = parse_content_length(trim(values.substr(0, comma)));
+            if (!length || (frame.length && *frame.length != *length))
+                return body_frame{std::nullopt, true};
+            frame.length = length;
+            if (comma == std::string_view::npos)
+                break;
+            values.remove_prefix(comma + 1);
+        }
+    }
+    return frame;
+}
+
 // What one exchange (one request, one response) has seen so far; the libcurl callbacks write
 // into it.
 struct transfer {
@@ -114,6 +145,8 @@ struct transfer {
 
     bool head_delivered = false;
     body_choice choice = body_choice::read;
+    body_frame frame;
+    std::uint64_t body_bytes = 0;
     std::optional<shell::error> body_error;
     http_response_head head;
 
@@ -137,6 +170,7 @@ struct transfer {
         head.headers = headers;
         head.url = url;
         head_delivered = true;
+        frame = read_body_frame(status, headers);
         choice = (*on_head)(head);
     }
 };
@@ -188,6 +222,9 @@ std::size_t read_body_piece(transfer& state, char* buffer, std::size_t length) {
         state.deliver_head();
     if (state.choice == body_choice::skip)
         return CURL_WRITEFUNC_ERROR;
+    // A body whose frame cannot be trusted is not handed on at all.
+    if (state.frame.broken)
+        return CURL_WRITEFUNC_ERROR;
     auto piece =
         std::span<std::uint8_t const>(reinterpret_cast<std::uint8_t const*>(buffer), length);
     auto accepted = (*state.on_body)(piece);
@@ -195,6 +232,7 @@ std::size_t read_body_piece(transfer& state, char* buffer, std::size_t length) {
         state.body_error = accepted.release_error();
         return CURL_WRITEFUNC_ERROR;
     }
+    state.body_bytes += length;
     return length;
 }
 
@@ -399,6 +437,11 @@ shell::result<exchange_outcome> http_client::state::exchange(absolute_url const&
             return failure(http_failure_kind::request);
         if (!state.head_delivered)
             state.deliver_head();
+        // libcurl takes the last of lengths that disagree, and reads a length too large for it
+        // as none: the body must still be as long as the head said.
+        if (state.choice == body_choice::read &&
+            (state.frame.broken || (state.frame.length && *state.frame.length != state.body_bytes)))
+            return failure(http_failure_kind::body);
         return exchange_outcome{state.head, {}};
     }
     if (state.head_delivered) {

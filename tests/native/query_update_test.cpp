@@ -194,6 +194,7 @@ TEST_F(query_update_test, one_endpoint_gives_none_an_update_or_the_right_error) 
         {"/nul-path", "1.0.1", {}, "https://dl.example/a%00b.exe"},
         {"/cut-head", {}, "error sending request for url (" + server->url("/cut-head") + ")", {}},
         {"/nul-tail", {}, "error decoding response body", {}},
+        {"/two-lengths", {}, "error decoding response body", {}},
         {"/deep-repeats", "1.0.1", {}, windows_download},
         {"/deeper-repeats", "1.0.1", {}, windows_download},
         // libcurl reads these status lines as 200 and 2; the check goes by its reading.
