@@ -74,13 +74,16 @@ TEST(task_runtime, waiting_tasks_never_keep_another_from_starting) {
     }
 }
 
-TEST(task_runtime, resident_workers_serve_one_task_after_another) {
+TEST(task_runtime, tasks_one_after_another_leave_only_the_resident_workers) {
     task_runtime runtime(2);
     std::atomic<int> count{0};
     for (int index = 0; index < 200; ++index)
         runtime.spawn_detached([&count] { ++count; }).wait();
     EXPECT_EQ(count, 200);
-    EXPECT_EQ(runtime.worker_count(), 2u);
+    // A task may come while the worker of the one before is still on its way back; the extra
+    // worker it then gets ends soon after.
+    EXPECT_TRUE(eventually([&] { return runtime.worker_count() == 2; }))
+        << runtime.worker_count() << " workers";
 }
 
 TEST(task_runtime, queued_tasks_run_before_the_runtime_ends) {
