@@ -34,6 +34,7 @@ struct unreadable_message {
 };
 
 result<nlohmann::json> read_body(std::string const& body) {
+    TRY(refuse_nul_bytes(body));
     try {
         return nlohmann::json::parse(replace_lone_surrogate_escapes(body));
     } catch (nlohmann::json::exception const& failure) {

@@ -70,6 +70,13 @@ std::string replace_lone_surrogate_escapes(std::string_view json_text) {
     return repaired;
 }
 
+result<void> refuse_nul_bytes(std::string_view json_text) {
+    auto const position = json_text.find('\0');
+    if (position != std::string_view::npos)
+        return error(fmt::format("a NUL byte at offset {}", position));
+    return ok();
+}
+
 std::string describe_json_value(nlohmann::json const& value) {
     switch (value.type()) {
     case nlohmann::json::value_t::null:

@@ -1,6 +1,7 @@
 #include <shell/startup.hpp>
 
 #include <shell/fatal.hpp>
+#include <shell/standard_streams.hpp>
 
 #include <cerrno>
 #include <cstring>
@@ -18,6 +19,7 @@ std::vector<std::string> g_arguments;
 } // namespace
 
 void run_startup_hooks(int argc, char** argv) {
+    open_missing_standard_streams();
     mark_current_thread_as_main();
     record_executable_and_arguments(argc, argv);
 }

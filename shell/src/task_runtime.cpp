@@ -4,24 +4,31 @@
 #include <shell/process.hpp>
 
 #include <algorithm>
+#include <system_error>
 
 namespace shell {
 
-task_runtime::task_runtime(unsigned worker_count) {
-    if (worker_count == 0)
-        worker_count = std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
-    for (unsigned index = 0; index < worker_count; ++index)
-        m_workers.emplace_back([this] { work(); });
+task_runtime::task_runtime(unsigned resident_workers) {
+    if (resident_workers == 0)
+        resident_workers = std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
+    std::unique_lock lock(m_mutex);
+    try {
+        for (unsigned index = 0; index < resident_workers; ++index)
+            start_worker(true);
+    } catch (...) {
+        // The workers already started refer to this object: they end before it goes.
+        m_stopping = true;
+        m_wakeup.notify_all();
+        m_worker_ended.wait(lock, [this] { return m_workers == 0; });
+        throw;
+    }
 }
 
 task_runtime::~task_runtime() {
-    {
-        std::lock_guard lock(m_mutex);
-        m_stopping = true;
-    }
+    std::unique_lock lock(m_mutex);
+    m_stopping = true;
     m_wakeup.notify_all();
-    for (auto& worker : m_workers)
-        worker.join();
+    m_worker_ended.wait(lock, [this] { return m_workers == 0; });
 }
 
 task_handle task_runtime::spawn_detached(std::function<void()> task) {
@@ -40,25 +47,51 @@ task_handle task_runtime::spawn_detached(std::function<void()> task) {
             }
             done->set_value();
         });
+        // Every queued task has an idle worker waiting for it, or gets one of its own.
+        if (m_queue.size() > m_idle) {
+            try {
+                start_worker(false);
+            } catch (std::system_error const&) {
+                // No thread to be had now: the task runs on the first worker that is free.
+            }
+        }
     }
     m_wakeup.notify_one();
     return handle;
 }
 
-void task_runtime::work() {
+unsigned task_runtime::worker_count() {
+    std::lock_guard lock(m_mutex);
+    return m_workers;
+}
+
+void task_runtime::start_worker(bool resident) {
+    // Detached: the count, not a join, tells the destructor that every worker has ended.
+    std::thread([this, resident] { work(resident); }).detach();
+    ++m_workers;
+}
+
+void task_runtime::work(bool resident) {
     set_current_thread_name("task-worker");
+    std::unique_lock lock(m_mutex);
     while (true) {
-        std::function<void()> next;
-        {
-            std::unique_lock lock(m_mutex);
+        if (m_queue.empty()) {
+            if (!resident || m_stopping)
+                break;
+            ++m_idle;
             m_wakeup.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
-            if (m_queue.empty())
-                return;
-            next = std::move(m_queue.front());
-            m_queue.pop_front();
+            --m_idle;
+            continue;
         }
+        auto next = std::move(m_queue.front());
+        m_queue.pop_front();
+        lock.unlock();
         next();
+        next = nullptr;
+        lock.lock();
     }
+    --m_workers;
+    m_worker_ended.notify_all();
 }
 
 } // namespace shell

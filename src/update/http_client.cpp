@@ -1,6 +1,7 @@
 #include "http_client.hpp"
 
 #include "absolute_url.hpp"
+#include "content_length.hpp"
 #include "http_error.hpp"
 #include "proxy_environment.hpp"
 
@@ -80,11 +81,58 @@ bool is_followed_redirect(long status, std::vector<http_header> const& headers) 
     return status >= 300 && status < 400 && find_header(headers, "Location").has_value();
 }
 
-// What one transfer has seen so far; the libcurl callbacks write into it.
+// Credentials that go only to the origin the request was made for, never to one it is
+// redirected to.
+bool is_credential(http_header const& header) {
+    return equal_ignoring_case(header.name, "Authorization") ||
+           equal_ignoring_case(header.name, "Cookie");
+}
+
+// Scheme, user information, host and port of a normalised URL text.
+std::string_view origin_of(absolute_url const& url) {
+    std::string_view text = url.text;
+    auto authority = text.find("://");
+    if (authority == std::string_view::npos)
+        return text;
+    return text.substr(0, text.find_first_of("/?#", authority + 3));
+}
+
+// The body's length as the head frames it: none when it gives no length, or when a transfer
+// coding frames the body instead. Lengths that disagree (in repeated headers or in one list),
+// or one that is no number, leave no sound frame at all.
+struct body_frame {
+    std::optional<std::uint64_t> length;
+    bool broken = false;
+};
+
+body_frame read_body_frame(long status, std::vector<http_header> const& headers) {
+    body_frame frame;
+    if (status < 200 || status == 204 || status == 304 || find_header(headers, "Transfer-Encoding"))
+        return frame;
+    for (auto const& header : headers) {
+        if (!equal_ignoring_case(header.name, "Content-Length"))
+            continue;
+        std::string_view values = header.value;
+        while (true) {
+            auto comma = values.find(',');
+            auto length = parse_content_length(trim(values.substr(0, comma)));
+            if (!length || (frame.length && *frame.length != *length))
+                return body_frame{std::nullopt, true};
+            frame.length = length;
+            if (comma == std::string_view::npos)
+                break;
+            values.remove_prefix(comma + 1);
+        }
+    }
+    return frame;
+}
+
+// What one exchange (one request, one response) has seen so far; the libcurl callbacks write
+// into it.
 struct transfer {
-    CURL* handle = nullptr;
     head_handler const* on_head = nullptr;
     body_handler const* on_body = nullptr;
+    std::string url;
 
     // The response whose head is being read or was read last.
     std::vector<http_header> headers;
@@ -92,10 +140,13 @@ struct transfer {
     long status = 0;
     bool head_complete = false;
     bool head_too_large = false;
-    std::string last_url;
+    // A redirect's head ends the exchange: its body is of no use.
+    bool redirected = false;
 
     bool head_delivered = false;
     body_choice choice = body_choice::read;
+    body_frame frame;
+    std::uint64_t body_bytes = 0;
     std::optional<shell::error> body_error;
     http_response_head head;
 
@@ -103,15 +154,10 @@ struct transfer {
     bool out_of_memory = false;
     std::exception_ptr thrown;
 
-    std::string effective_url() const {
-        char* url = nullptr;
-        if (curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url)
-            return url;
-        return last_url;
-    }
+    CURL* handle = nullptr;
 
-    // The status as libcurl itself read the status line: the transfer followed redirects and
-    // framed the body by that number, so the caller's choices must rest on the same one.
+    // The status as libcurl itself read the status line: it framed the body by that number, so
+    // the caller's choices must rest on the same one.
     long response_code() const {
         long code = 0;
         if (curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &code) != CURLE_OK)
@@ -122,8 +168,9 @@ struct transfer {
     void deliver_head() {
         head.status = status;
         head.headers = headers;
-        head.url = effective_url();
+        head.url = url;
         head_delivered = true;
+        frame = read_body_frame(status, headers);
         choice = (*on_head)(head);
     }
 };
@@ -149,7 +196,10 @@ std::size_t read_header_line(transfer& state, char* buffer, std::size_t length) 
     if (line == "\r\n" || line == "\n") {
         state.head_complete = true;
         state.status = state.response_code();
-        state.last_url = state.effective_url();
+        if (is_followed_redirect(state.status, state.headers)) {
+            state.redirected = true;
+            return 0;
+        }
         return length;
     }
     if (line.starts_with("HTTP/"))
@@ -172,6 +222,9 @@ std::size_t read_body_piece(transfer& state, char* buffer, std::size_t length) {
         state.deliver_head();
     if (state.choice == body_choice::skip)
         return CURL_WRITEFUNC_ERROR;
+    // A body whose frame cannot be trusted is not handed on at all.
+    if (state.frame.broken)
+        return CURL_WRITEFUNC_ERROR;
     auto piece =
         std::span<std::uint8_t const>(reinterpret_cast<std::uint8_t const*>(buffer), length);
     auto accepted = (*state.on_body)(piece);
@@ -179,6 +232,7 @@ std::size_t read_body_piece(transfer& state, char* buffer, std::size_t length) {
         state.body_error = accepted.release_error();
         return CURL_WRITEFUNC_ERROR;
     }
+    state.body_bytes += length;
     return length;
 }
 
@@ -209,6 +263,29 @@ std::size_t on_body_piece(char* buffer, std::size_t size, std::size_t count, voi
                    [&] { return read_body_piece(state, buffer, size * count); });
 }
 
+shell::result<header_list> make_header_list(std::vector<http_header> const& headers,
+                                            bool with_credentials) {
+    header_list list;
+    for (auto const& header : headers) {
+        if (!with_credentials && is_credential(header))
+            continue;
+        // libcurl sends a header with an empty value only when it is written with a semicolon.
+        auto line = header.value.empty() ? header.name + ";" : header.name + ": " + header.value;
+        auto* appended = curl_slist_append(list.get(), line.c_str());
+        if (!appended)
+            return shell::error(http_error_text(http_failure_kind::builder));
+        list.release();
+        list.reset(appended);
+    }
+    return list;
+}
+
+// The outcome of one exchange: the final response's head, or the Location of a redirect.
+struct exchange_outcome {
+    std::optional<http_response_head> head;
+    std::string location;
+};
+
 } // namespace
 
 struct http_client::state {
@@ -218,6 +295,15 @@ struct http_client::state {
     std::optional<std::string> http_proxy;
     std::optional<std::string> https_proxy;
     std::string no_proxy_hosts;
+
+    bool allows_scheme(std::string const& scheme) const {
+        return scheme == "https" || (scheme == "http" && !options.https_only);
+    }
+
+    // One request and its response, with no redirect followed.
+    shell::result<exchange_outcome> exchange(absolute_url const& url, curl_slist* headers,
+                                             head_handler const& on_head,
+                                             body_handler const& on_body);
 };
 
 std::optional<std::string_view> find_header(std::vector<http_header> const& headers,
@@ -278,10 +364,9 @@ shell::result<http_client> http_client::create(http_client_options options) {
             CURLE_OK &&
         curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST,
                          options.accept_invalid_hostnames ? 0L : 2L) == CURLE_OK &&
-        curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
-        curl_easy_setopt(handle, CURLOPT_MAXREDIRS, maximum_redirects) == CURLE_OK &&
+        // Redirects are followed by get itself.
+        curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK &&
         curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, protocols) == CURLE_OK &&
-        curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, protocols) == CURLE_OK &&
         curl_easy_setopt(handle, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L) == CURLE_OK &&
         curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, 0L) == CURLE_OK &&
         // The connect phase, a proxy's CONNECT answer included, has a limit of its own: 0 means
@@ -300,98 +385,118 @@ shell::result<http_client> http_client::create(http_client_options options) {
     return http_client(std::move(built));
 }
 
-shell::result<http_response_head> http_client::get(std::string const& url,
-                                                   std::vector<http_header> const& headers,
-                                                   head_handler const& on_head,
-                                                   body_handler const& on_body) {
-    auto failure = [&url](http_failure_kind kind, std::optional<std::string> at = std::nullopt) {
-        return shell::error(http_error_text(kind, at ? *at : url));
+shell::result<exchange_outcome> http_client::state::exchange(absolute_url const& url,
+                                                             curl_slist* headers,
+                                                             head_handler const& on_head,
+                                                             body_handler const& on_body) {
+    auto failure = [&url](http_failure_kind kind) {
+        return shell::error(http_error_text(kind, url.text));
     };
-    auto parsed = parse_absolute_url(url);
-    if (parsed.is_error())
-        return failure(http_failure_kind::builder);
-    auto const& scheme = parsed.value().scheme;
-    if (scheme != "https" && (scheme != "http" || m_state->options.https_only))
-        return failure(http_failure_kind::builder);
-
-    header_list request_headers;
-    for (auto const& header : headers) {
-        if (!is_valid_header(header))
-            return failure(http_failure_kind::builder);
-        // libcurl sends a header with an empty value only when it is written with a semicolon.
-        auto line = header.value.empty() ? header.name + ";" : header.name + ": " + header.value;
-        auto* appended = curl_slist_append(request_headers.get(), line.c_str());
-        if (!appended)
-            return failure(http_failure_kind::builder);
-        request_headers.release();
-        request_headers.reset(appended);
-    }
-
-    // The proxy is chosen by the scheme of the request URL; it also serves the redirects.
-    auto const& proxy = scheme == "https" ? m_state->https_proxy : m_state->http_proxy;
+    // The proxy is chosen by the scheme of this request's URL.
+    auto const& proxy = url.scheme == "https" ? https_proxy : http_proxy;
     auto proxy_text = proxy.value_or("");
 
     transfer state;
-    state.handle = m_state->handle.get();
+    state.handle = handle.get();
     state.on_head = &on_head;
     state.on_body = &on_body;
-    state.last_url = url;
-    CURL* handle = m_state->handle.get();
+    state.url = url.text;
+    CURL* curl = handle.get();
     bool set =
         // The parsed text, never the given one: that one may hold a NUL, where libcurl would stop.
-        curl_easy_setopt(handle, CURLOPT_URL, parsed.value().text.c_str()) == CURLE_OK &&
-        curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L) == CURLE_OK &&
-        curl_easy_setopt(handle, CURLOPT_HTTPHEADER, request_headers.get()) == CURLE_OK &&
-        curl_easy_setopt(handle, CURLOPT_PROXY, proxy_text.c_str()) == CURLE_OK &&
-        curl_easy_setopt(handle, CURLOPT_NOPROXY, m_state->no_proxy_hosts.c_str()) == CURLE_OK &&
-        curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, on_header_line) == CURLE_OK &&
-        curl_easy_setopt(handle, CURLOPT_HEADERDATA, &state) == CURLE_OK &&
-        curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, on_body_piece) == CURLE_OK &&
-        curl_easy_setopt(handle, CURLOPT_WRITEDATA, &state) == CURLE_OK;
+        curl_easy_setopt(curl, CURLOPT_URL, url.text.c_str()) == CURLE_OK &&
+        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L) == CURLE_OK &&
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers) == CURLE_OK &&
+        curl_easy_setopt(curl, CURLOPT_PROXY, proxy_text.c_str()) == CURLE_OK &&
+        curl_easy_setopt(curl, CURLOPT_NOPROXY, no_proxy_hosts.c_str()) == CURLE_OK &&
+        curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header_line) == CURLE_OK &&
+        curl_easy_setopt(curl, CURLOPT_HEADERDATA, &state) == CURLE_OK &&
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body_piece) == CURLE_OK &&
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &state) == CURLE_OK;
     if (!set)
         return failure(http_failure_kind::builder);
 
-    auto code = curl_easy_perform(handle);
+    auto code = curl_easy_perform(curl);
     // The handle may outlive this call: it must not keep pointers into this frame.
-    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, nullptr);
-    curl_easy_setopt(handle, CURLOPT_HEADERDATA, nullptr);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, nullptr);
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, nullptr);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
 
     if (state.thrown)
         std::rethrow_exception(state.thrown);
     if (state.out_of_memory)
-        return failure(state.head_delivered ? http_failure_kind::body : http_failure_kind::request,
-                       state.effective_url());
+        return failure(state.head_delivered ? http_failure_kind::body : http_failure_kind::request);
     if (state.body_error)
         return state.body_error.value();
+    if (state.redirected)
+        return exchange_outcome{std::nullopt, std::string(*find_header(state.headers, "Location"))};
     if (code == CURLE_OK) {
         // libcurl also ends without an error when the connection closes inside the head: no
         // response came, only part of one.
         if (!state.head_delivered && !state.head_complete)
-            return failure(http_failure_kind::request, state.effective_url());
+            return failure(http_failure_kind::request);
         if (!state.head_delivered)
             state.deliver_head();
-        return state.head;
+        // libcurl takes the last of lengths that disagree, and reads a length too large for it
+        // as none: the body must still be as long as the head said.
+        if (state.choice == body_choice::read &&
+            (state.frame.broken || (state.frame.length && *state.frame.length != state.body_bytes)))
+            return failure(http_failure_kind::body);
+        return exchange_outcome{state.head, {}};
     }
     if (state.head_delivered) {
         if (state.choice == body_choice::skip && code == CURLE_WRITE_ERROR)
-            return state.head;
-        return failure(http_failure_kind::body, state.effective_url());
+            return exchange_outcome{state.head, {}};
+        return failure(http_failure_kind::body);
     }
-    if (state.head_too_large)
-        return failure(http_failure_kind::request, state.effective_url());
-    bool after_redirect = state.head_complete && is_followed_redirect(state.status, state.headers);
-    if (code == CURLE_TOO_MANY_REDIRECTS ||
-        (after_redirect && (code == CURLE_UNSUPPORTED_PROTOCOL || code == CURLE_URL_MALFORMAT)))
-        return failure(http_failure_kind::redirect, state.last_url);
     // A final response whose head arrived whole and whose body then broke off.
-    if (state.head_complete && state.status >= 200 && !after_redirect) {
+    if (state.head_complete && !state.head_too_large && state.status >= 200) {
         state.deliver_head();
         if (state.choice == body_choice::skip)
-            return state.head;
-        return failure(http_failure_kind::body, state.effective_url());
+            return exchange_outcome{state.head, {}};
+        return failure(http_failure_kind::body);
     }
-    return failure(http_failure_kind::request, state.effective_url());
+    return failure(http_failure_kind::request);
+}
+
+shell::result<http_response_head> http_client::get(std::string const& url,
+                                                   std::vector<http_header> const& headers,
+                                                   head_handler const& on_head,
+                                                   body_handler const& on_body) {
+    auto builder_failure = [&url] {
+        return shell::error(http_error_text(http_failure_kind::builder, url));
+    };
+    auto parsed = parse_absolute_url(url);
+    if (parsed.is_error() || !m_state->allows_scheme(parsed.value().scheme))
+        return builder_failure();
+    if (!std::all_of(headers.begin(), headers.end(), is_valid_header))
+        return builder_failure();
+    auto all_headers = make_header_list(headers, true);
+    auto without_credentials = make_header_list(headers, false);
+    if (all_headers.is_error() || without_credentials.is_error())
+        return builder_failure();
+
+    // Redirects are followed here rather than by libcurl, so that every target is read with the
+    // program's own URL parser and gets the checks of a request: its scheme, its host, and the
+    // proxy for its scheme.
+    auto const first = parsed.release_value();
+    auto current = first;
+    for (long followed = 0;; ++followed) {
+        bool same_origin = origin_of(current) == origin_of(first);
+        auto outcome = TRY(m_state->exchange(
+            current, same_origin ? all_headers.value().get() : without_credentials.value().get(),
+            on_head, on_body));
+        if (outcome.head)
+            return std::move(*outcome.head);
+        auto redirect_failure =
+            shell::error(http_error_text(http_failure_kind::redirect, current.text));
+        if (followed == maximum_redirects)
+            return redirect_failure;
+        auto target = resolve_url(outcome.location, current);
+        if (target.is_error() || !m_state->allows_scheme(target.value().scheme))
+            return redirect_failure;
+        current = target.release_value();
+    }
 }
 
 } // namespace solvane::update

@@ -65,11 +65,14 @@ class http_client {
     // GETs the absolute URL. Once the final response's status and headers are in, on_head is
     // called exactly once and chooses whether the body is read; on_body then gets each piece as
     // it arrives. An error before on_head ran means no response came ("builder error",
-    // "error sending request", "error following redirect", each for the URL); an error after it
-    // is on_body's own or "request or response body error" for the URL. Skipping the body is
-    // not an error. The status is the one libcurl read. A handler that runs out of memory fails
-    // the request or its body in the same words; anything else a handler throws comes out of
-    // get, never through libcurl.
+    // "error sending request", each for the URL asked, or "error following redirect" for the
+    // URL whose redirect could not be followed); an error after it is on_body's own or "request
+    // or response body error" for the URL, also for a body shorter than its Content-Length or
+    // one with lengths that disagree. Skipping the body is not an error. A redirect target is
+    // checked as the URL itself is and gets the proxy of its own scheme; the Authorization and
+    // Cookie headers go to the first URL's origin only. The status is the one libcurl read. A
+    // handler that runs out of memory fails the request or its body in the same words; anything
+    // else a handler throws comes out of get, never through libcurl.
     [[nodiscard]] shell::result<http_response_head> get(std::string const& url,
                                                         std::vector<http_header> const& headers,
                                                         head_handler const& on_head,

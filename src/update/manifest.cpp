@@ -51,22 +51,22 @@ constexpr known_field manifest_fields[] = {
 constexpr known_field platform_entry_fields[] = {{"url", "url"}, {"signature", "signature"}};
 
 shell::result<void> refuse_repeated_fields(std::span<known_field const> fields,
-                                           std::span<repeated_key const> repeated_keys,
+                                           repeated_keys const& repeats,
                                            std::span<std::string const> object_path) {
     for (auto const& field : fields) {
-        if (is_repeated(repeated_keys, object_path, field.key))
+        if (repeats.contains(object_path, field.key))
             return shell::error(fmt::format("duplicate field `{}`", field.field));
     }
     return shell::ok();
 }
 
 shell::result<platform_entry> read_platform_entry(nlohmann::json const& value,
-                                                  std::span<repeated_key const> repeated_keys,
+                                                  repeated_keys const& repeats,
                                                   std::string const& platform_key) {
     if (!value.is_object())
         return shell::error(shell::json_type_mismatch(value, "a map"));
     std::string const path[] = {"platforms", platform_key};
-    TRY(refuse_repeated_fields(platform_entry_fields, repeated_keys, path));
+    TRY(refuse_repeated_fields(platform_entry_fields, repeats, path));
     auto const* url = find_field(value, "url");
     auto const* signature = find_field(value, "signature");
     std::optional<absolute_url> url_value;
@@ -82,8 +82,8 @@ shell::result<platform_entry> read_platform_entry(nlohmann::json const& value,
     return platform_entry{std::move(*url_value), std::move(*signature_value)};
 }
 
-shell::result<std::optional<platform_map>>
-read_platforms(nlohmann::json const& manifest, std::span<repeated_key const> repeated_keys) {
+shell::result<std::optional<platform_map>> read_platforms(nlohmann::json const& manifest,
+                                                          repeated_keys const& repeats) {
     auto const* value = find_field(manifest, "platforms");
     if (!value || value->is_null())
         return std::optional<platform_map>{};
@@ -92,7 +92,7 @@ read_platforms(nlohmann::json const& manifest, std::span<repeated_key const> rep
     platform_map platforms;
     // Entries for other platforms are read too: a manifest with one broken entry is broken.
     for (auto const& [key, entry] : value->items())
-        platforms.emplace(key, TRY(read_platform_entry(entry, repeated_keys, key)));
+        platforms.emplace(key, TRY(read_platform_entry(entry, repeats, key)));
     return std::optional<platform_map>(std::move(platforms));
 }
 
@@ -119,10 +119,10 @@ shell::result<semver> parse_release_version(nlohmann::json const& value) {
 }
 
 shell::result<update_release> read_update_manifest(nlohmann::json const& manifest,
-                                                   std::span<repeated_key const> repeated_keys) {
+                                                   repeated_keys const& repeats) {
     if (!manifest.is_object())
         return shell::error(shell::json_type_mismatch(manifest, "a map"));
-    TRY(refuse_repeated_fields(manifest_fields, repeated_keys, {}));
+    TRY(refuse_repeated_fields(manifest_fields, repeats, {}));
     auto const* version = find_field(manifest, "version");
     auto const* name = find_field(manifest, "name");
     if (version && name)
@@ -141,7 +141,7 @@ shell::result<update_release> read_update_manifest(nlohmann::json const& manifes
             return shell::error(
                 fmt::format("invalid value for `pub_date`: {}", parsed.get_error().text()));
     }
-    auto platforms = TRY(read_platforms(manifest, repeated_keys));
+    auto platforms = TRY(read_platforms(manifest, repeats));
     if (!release_version)
         return shell::error("missing field `version`");
 

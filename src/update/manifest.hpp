@@ -32,11 +32,15 @@ struct update_release {
     std::variant<platform_map, platform_entry> downloads;
 };
 
-// The repeated keys are those that the parser met (parse_json_document): a field that the
-// manifest gives twice is refused, as a value that was silently replaced would be trusted.
-[[nodiscard]] shell::result<update_release>
-read_update_manifest(nlohmann::json const& manifest,
-                     std::span<repeated_key const> repeated_keys = {});
+// The levels of a manifest whose repeated keys are read: the manifest itself, its platforms
+// object and the platform entries.
+inline constexpr std::size_t manifest_object_depth = 3;
+
+// The repeats are those that the parser met (parse_json_document, to manifest_object_depth): a
+// field that the manifest gives twice is refused, as a value that was silently replaced would
+// be trusted.
+[[nodiscard]] shell::result<update_release> read_update_manifest(nlohmann::json const& manifest,
+                                                                 repeated_keys const& repeats = {});
 
 // Every leading "v" is skipped; the rest must be a semantic version.
 [[nodiscard]] shell::result<semver> parse_release_version(nlohmann::json const& value);

@@ -4,6 +4,8 @@ Needs SOLVANE_PROGRAM (the program's path); CTest sets it.
 """
 
 import os
+import socket
+import threading
 import unittest
 
 from harness import close_to, colour_of, desktop_test_case, wait_until
@@ -27,6 +29,40 @@ ROW_LABEL = (60, 225)
 ABOVE = "_NET_WM_STATE_ABOVE"
 
 
+class closing_proxy:
+    """A loopback port that takes every connection and closes it at once: a proxy through which
+    each request fails, and which counts the requests that came."""
+
+    def __init__(self):
+        self._socket = socket.create_server(("127.0.0.1", 0))
+        self._socket.settimeout(0.2)
+        self.url = f"http://127.0.0.1:{self._socket.getsockname()[1]}"
+        self._lock = threading.Lock()
+        self._connections = 0
+        self._stopping = False
+        self._thread = threading.Thread(target=self._serve, daemon=True)
+        self._thread.start()
+
+    def _serve(self):
+        while not self._stopping:
+            try:
+                connection, _ = self._socket.accept()
+            except OSError:
+                continue
+            connection.close()
+            with self._lock:
+                self._connections += 1
+
+    def connections(self):
+        with self._lock:
+            return self._connections
+
+    def stop(self):
+        self._stopping = True
+        self._thread.join(5)
+        self._socket.close()
+
+
 class solvane_test(desktop_test_case):
     """One desktop per test class; a fresh home and program per test."""
 
@@ -34,12 +70,12 @@ class solvane_test(desktop_test_case):
     root_colour = ROOT_COLOUR
     scale = 1
 
-    def start(self, home=None, extra=None, size=(350, 345), card=CARD_COLOUR):
+    def start(self, home=None, extra=None, size=(350, 345), card=CARD_COLOUR, command=None):
         """Starts the card and waits until the page's first commands have sized it."""
         extra = dict(extra or {})
         if self.scale != 1:
             extra["GDK_SCALE"] = str(self.scale)
-        program = self.launch([PROGRAM], home, extra_env=extra)
+        program = self.launch(command or [PROGRAM], home, extra_env=extra)
         window = self.session.find_window(title=TITLE, pid=program.pid, timeout=START_TIMEOUT)
         shape = self.wait_for_size(window, size)
         self.session.wait_for_tray_icons(1)
@@ -195,6 +231,38 @@ class card_tests(solvane_test):
             stream="stderr", timeout=START_TIMEOUT)
         self.assertTrue(self.session.window_exists(window))
         self.assertTrue(program.running())
+
+    def test_a_failing_check_with_a_stream_closed_leaves_the_card_and_the_tray_working(self):
+        # A launcher may start the program without its standard error or output. The X
+        # connection must not take the stream's number, or the check's line lands in it.
+        for stream in (2, 1):
+            with self.subTest(closed=stream):
+                proxy = closing_proxy()
+                self.addCleanup(proxy.stop)
+                command = ["/bin/sh", "-c", f'exec "$0" {stream}>&-', PROGRAM]
+                program, window = self.start(
+                    extra={"HTTPS_PROXY": proxy.url, "NO_PROXY": ""}, command=command)
+                self.assertEqual(os.readlink(f"/proc/{program.pid}/fd/{stream}"), "/dev/null")
+                self.choose_from_tray_menu(1)
+                wait_until(lambda: proxy.connections() > 0, START_TIMEOUT,
+                           message="the check's request at the proxy")
+                if stream == 1:
+                    program.wait_for_line(
+                        r"^Failed to check for updates: error sending request for url ",
+                        stream="stderr", timeout=START_TIMEOUT)
+                # The menu opens again, its entries work, and the card answers the pointer.
+                self.choose_from_tray_menu(0)
+                wait_until(lambda: not self.session.window_exists(window),
+                           message="the card hidden from the menu")
+                self.choose_from_tray_menu(0)
+                wait_until(lambda: self.session.window_exists(window),
+                           message="the card shown from the menu")
+                self.session.click(*self.on_card(window, PIN_TOGGLE))
+                wait_until(lambda: ABOVE not in self.session.wm_state(window),
+                           message="the card unpinned")
+                self.assertTrue(program.running())
+                program.stop()
+                self.session.wait_for_tray_icons(0)
 
     def test_ten_starts_in_a_row_print_no_critical_warning(self):
         for start in range(10):

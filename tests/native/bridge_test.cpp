@@ -74,6 +74,8 @@ TEST(bridge, a_request_without_this_process_invoke_key_gets_no_answer_and_one_tr
         std::string line_start;
     };
     std::string const dropped = "shell: dropped a command request from solvane://localhost ";
+    auto const close_request =
+        nlohmann::json{{"key", app.backend().invoke_key("main")}, {"cmd", "close_window"}}.dump();
     row const rows[] = {
         {R"({"key":"forged","cmd":"close_window","args":{}})",
          dropped + "with a wrong invoke key\n"},
@@ -85,9 +87,13 @@ TEST(bridge, a_request_without_this_process_invoke_key_gets_no_answer_and_one_tr
         {R"({"key":"forged"})", dropped + "without a command name\n"},
         // A lone surrogate no longer hides a broken body: the reader still says what is wrong.
         {R"({"key":"\ud800","cmd":)", dropped + "whose body is not JSON text ("},
+        // The JSON reader would stop at the NUL and run the command before it.
+        {close_request + std::string("\0this is not JSON {{{", 21),
+         dropped + "whose body is not JSON text (a NUL byte at offset " +
+             std::to_string(close_request.size()) + ")\n"},
     };
     for (auto const& row : rows) {
-        SCOPED_TRACE(row.body);
+        SCOPED_TRACE(testing::PrintToString(row.body));
         testing::internal::CaptureStderr();
         auto reply = app.backend().send_page_message("main", row.body, "solvane://localhost");
         auto diagnostics = testing::internal::GetCapturedStderr();

@@ -180,6 +180,78 @@ TEST_F(download_installer_test, a_body_cut_short_is_the_clients_body_error) {
     EXPECT_EQ(m_log.finishes, 0);
 }
 
+TEST_F(download_installer_test, a_body_frame_that_does_not_hold_is_the_clients_body_error) {
+    struct row {
+        char const* name;
+        std::string answer;
+        std::optional<std::string> body;
+    };
+    std::string const body(70, 'i');
+    row const rows[] = {
+        {"a length beyond what libcurl counts, and three bytes",
+         "HTTP/1.1 200 OK\r\nContent-Length: 18446744073709551615\r\n\r\nMZa", std::nullopt},
+        {"two different lengths",
+         "HTTP/1.1 200 OK\r\nContent-Length: 70\r\nContent-Length: 3\r\n\r\n" + body, std::nullopt},
+        {"two different lengths in one list",
+         "HTTP/1.1 200 OK\r\nContent-Length: 70, 3\r\n\r\n" + body, std::nullopt},
+        {"the same length twice",
+         "HTTP/1.1 200 OK\r\nContent-Length: 70\r\nContent-Length: 70\r\n\r\n" + body, body},
+        {"the same length twice in one list",
+         "HTTP/1.1 200 OK\r\nContent-Length: 70 , 70\r\n\r\n" + body, body},
+        // A transfer coding frames the body: the length does not count.
+        {"a chunked body with a length",
+         "HTTP/1.1 200 OK\r\nContent-Length: 70\r\nTransfer-Encoding: chunked\r\n\r\n"
+         "3\r\nMZa\r\n0\r\n\r\n",
+         "MZa"},
+    };
+    for (auto const& row : rows) {
+        SCOPED_TRACE(row.name);
+        raw_http_server server([&row](int socket, std::string const&) {
+            raw_http_server::send_all(socket, row.answer);
+        });
+        auto url = server.url("/installer.exe");
+        download_log log;
+        auto bytes = download_installer(update_for(url), log.chunk(), log.finish());
+        if (!row.body) {
+            ASSERT_TRUE(bytes.is_error());
+            EXPECT_EQ(bytes.get_error().text(),
+                      "request or response body error for url (" + url + ")");
+            EXPECT_EQ(log.finishes, 0);
+            continue;
+        }
+        ASSERT_FALSE(bytes.is_error()) << bytes.get_error().text();
+        EXPECT_EQ(std::string(bytes.value().begin(), bytes.value().end()), *row.body);
+        EXPECT_EQ(log.finishes, 1);
+    }
+}
+
+TEST_F(download_installer_test, a_redirect_that_breaks_off_or_names_no_host_fetches_nothing) {
+    struct row {
+        char const* name;
+        std::string answer;
+        char const* error;
+    };
+    row const rows[] = {
+        {"a head cut off", "HTTP/1.1 302 Found\r\nLocation: /installer.exe\r\n",
+         "error sending request"},
+        {"a host no host may hold", "HTTP/1.1 302 Found\r\nLocation: https://exa%7cmple/\r\n\r\n",
+         "error following redirect"},
+    };
+    for (auto const& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> asked;
+        raw_http_server server([&](int socket, std::string const& path) {
+            asked.push_back(path);
+            raw_http_server::send_all(socket, row.answer);
+        });
+        auto url = server.url("/moved");
+        auto bytes = download_installer(update_for(url), nullptr, nullptr);
+        ASSERT_TRUE(bytes.is_error());
+        EXPECT_EQ(bytes.get_error().text(), std::string(row.error) + " for url (" + url + ")");
+        EXPECT_EQ(asked, std::vector<std::string>{"/moved"});
+    }
+}
+
 TEST_F(download_installer_test, no_answer_is_the_clients_request_error) {
     auto url = "http://127.0.0.1:" + std::to_string(update_test::closed_port()) + "/installer.exe";
     auto bytes = download_installer(update_for(url), nullptr, nullptr);

@@ -73,6 +73,16 @@ std::vector<std::pair<std::string, route>> common_routes() {
          {200, "HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n", {}, "garbage"}},
     };
     routes.push_back({"/hop/0", {200, "arrived"}});
+    // A redirect's head cut off before its end, then the connection closes.
+    routes.push_back(
+        {"/cut-redirect",
+         {200, "HTTP/1.1 302 Found\r\nLocation: /redirect-target\r\n", {}, "garbage"}});
+    // A host that no host may hold: the target must not be looked up.
+    routes.push_back({"/bad-host", {302, "", {{"Location", "https://exa%7cmple/"}}}});
+    routes.push_back({"/bad-port", {302, "", {{"Location", "http://127.0.0.1:99999/"}}}});
+    routes.push_back({"/to-file", {302, "", {{"Location", "file:///etc/hosts"}}}});
+    routes.push_back({"/dir/relative", {302, "", {{"Location", "../redirect-target?q=1"}}}});
+    routes.push_back({"/redirect-target", {200, "target"}});
     for (int hop = 1; hop <= 11; ++hop)
         routes.push_back({"/hop/" + std::to_string(hop),
                           {301, "", {{"Location", "/hop/" + std::to_string(hop - 1)}}}});
@@ -164,6 +174,62 @@ TEST_F(http_client_test, follows_up_to_ten_redirects) {
               "error following redirect for url (" + plain->url("/hop/1") + ")");
     EXPECT_EQ(fetch({}, plain->url("/loop")).error,
               "error following redirect for url (" + plain->url("/loop") + ")");
+}
+
+TEST_F(http_client_test, a_redirect_target_gets_the_checks_of_a_request) {
+    struct row {
+        char const* path;
+        std::optional<std::string> error;
+        bool target_asked;
+    };
+    row const rows[] = {
+        {"/cut-redirect", "error sending request", false},
+        {"/bad-host", "error following redirect", false},
+        {"/bad-port", "error following redirect", false},
+        {"/to-file", "error following redirect", false},
+        {"/dir/relative", std::nullopt, true},
+    };
+    for (auto const& row : rows) {
+        SCOPED_TRACE(row.path);
+        auto url = plain->url(row.path);
+        auto asked_before = plain->requests().size();
+        auto result = fetch({}, url);
+        auto requests = plain->requests();
+        std::vector<std::string> asked;
+        for (auto index = asked_before; index < requests.size(); ++index)
+            asked.push_back(requests[index].path);
+        if (row.error) {
+            EXPECT_EQ(result.error, *row.error + " for url (" + url + ")");
+        } else {
+            ASSERT_FALSE(result.error) << *result.error;
+            EXPECT_EQ(result.body, "target");
+            EXPECT_EQ(result.head->url, plain->url("/redirect-target?q=1"));
+        }
+        auto expected = row.target_asked
+                            ? std::vector<std::string>{row.path, "/redirect-target?q=1"}
+                            : std::vector<std::string>{row.path};
+        EXPECT_EQ(asked, expected);
+    }
+}
+
+TEST_F(http_client_test, credentials_go_only_to_the_origin_asked) {
+    auto options = trusting_test_authority();
+    std::vector<http_header> const headers{
+        {"Authorization", "Bearer secret"}, {"Cookie", "session=1"}, {"X-Channel", "beta"}};
+    auto same = fetch(options, plain->url("/moved"), headers);
+    ASSERT_FALSE(same.error) << *same.error;
+    auto kept = plain->requests().back();
+    EXPECT_EQ(kept.path, "/latest.json");
+    EXPECT_EQ(kept.header("Authorization"), "Bearer secret");
+    EXPECT_EQ(kept.header("Cookie"), "session=1");
+
+    auto elsewhere = fetch(options, secure->url("/to-http"), headers);
+    ASSERT_FALSE(elsewhere.error) << *elsewhere.error;
+    auto dropped = plain->requests().back();
+    EXPECT_EQ(dropped.path, "/latest.json");
+    EXPECT_EQ(dropped.header("Authorization"), std::nullopt);
+    EXPECT_EQ(dropped.header("Cookie"), std::nullopt);
+    EXPECT_EQ(dropped.header("X-Channel"), "beta");
 }
 
 TEST_F(http_client_test, an_https_only_client_refuses_a_redirect_to_http) {
@@ -390,6 +456,18 @@ TEST_F(http_client_proxy_test, a_configured_proxy_serves_every_scheme_and_ignore
     ASSERT_FALSE(fetch(options, plain->url("/latest.json")).error);
     ASSERT_FALSE(fetch(options, secure->url("/latest.json")).error);
     EXPECT_TRUE(went_through_proxy("GET " + plain->url("/latest.json") + " HTTP/1.1"));
+    EXPECT_TRUE(
+        went_through_proxy("CONNECT 127.0.0.1:" + std::to_string(secure->port()) + " HTTP/1.1"));
+}
+
+TEST_F(http_client_proxy_test, each_redirect_takes_the_proxy_of_its_own_scheme) {
+    http_test_server redirecting(
+        {{"/to-secure", {302, "", {{"Location", secure->url("/latest.json")}}}}});
+    scoped_environment secure_only("HTTPS_PROXY", proxy->url());
+    auto result = fetch(trusting_test_authority(), redirecting.url("/to-secure"));
+    ASSERT_FALSE(result.error) << *result.error;
+    EXPECT_EQ(result.head->url, secure->url("/latest.json"));
+    EXPECT_FALSE(went_through_proxy("GET " + redirecting.url("/to-secure") + " HTTP/1.1"));
     EXPECT_TRUE(
         went_through_proxy("CONNECT 127.0.0.1:" + std::to_string(secure->port()) + " HTTP/1.1"));
 }

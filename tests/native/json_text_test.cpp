@@ -36,6 +36,29 @@ TEST(json_text, lone_surrogate_escapes_become_the_replacement_character) {
     }
 }
 
+TEST(json_text, a_text_with_a_raw_nul_byte_is_refused_with_its_offset) {
+    using namespace std::string_view_literals;
+    struct row {
+        std::string_view text;
+        std::optional<std::string> error;
+    };
+    row const rows[] = {
+        {R"({"a":"\u0000"})"sv, std::nullopt},
+        {""sv, std::nullopt},
+        {"{\"a\":1}\0garbage"sv, "a NUL byte at offset 7"},
+        {"\0"sv, "a NUL byte at offset 0"},
+        {"{\"a\":\"x\0\"}"sv, "a NUL byte at offset 7"},
+    };
+    for (auto const& row : rows) {
+        SCOPED_TRACE(testing::PrintToString(std::string(row.text)));
+        auto refused = shell::refuse_nul_bytes(row.text);
+        ASSERT_EQ(refused.is_error(), row.error.has_value());
+        if (row.error) {
+            EXPECT_EQ(refused.get_error().text(), *row.error);
+        }
+    }
+}
+
 TEST(json_text, repaired_texts_read_as_the_page_wrote_them) {
     auto const value = nlohmann::json::parse(
         shell::replace_lone_surrogate_escapes(R"({"name":"x\ud800y","pair":"\ud83d\ude00"})"));

@@ -1,5 +1,7 @@
 #include <update/manifest.hpp>
 
+#include "update_test_tools.hpp"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -8,6 +10,7 @@ using nlohmann::json;
 using solvane::update::platform_entry;
 using solvane::update::platform_map;
 using solvane::update::read_update_manifest;
+using update_test_tools::deeply_repeating_manifest;
 
 json entry(char const* url = "https://u.example/Solvane_1.0.1_x64-setup.exe") {
     return json{{"url", url}, {"signature", "c2lnbmF0dXJl"}};
@@ -185,9 +188,10 @@ TEST(manifest, refuses_a_field_given_twice_and_lets_other_keys_repeat) {
     };
     for (auto const& row : rows) {
         SCOPED_TRACE(row.name);
-        auto document = solvane::update::parse_json_document(row.text);
+        auto document =
+            solvane::update::parse_json_document(row.text, solvane::update::manifest_object_depth);
         ASSERT_TRUE(document.has_value());
-        auto release = read_update_manifest(document->value, document->repeated_keys);
+        auto release = read_update_manifest(document->value, document->repeats);
         if (row.error) {
             ASSERT_TRUE(release.is_error());
             EXPECT_EQ(release.get_error().text(), *row.error);
@@ -195,6 +199,42 @@ TEST(manifest, refuses_a_field_given_twice_and_lets_other_keys_repeat) {
             EXPECT_FALSE(release.is_error()) << release.get_error().text();
         }
     }
+}
+
+TEST(manifest, a_deep_manifest_that_repeats_a_key_reads_as_usual) {
+    auto const text = deeply_repeating_manifest(6000, 6000);
+    EXPECT_GT(text.size(), 70'000u);
+    auto document =
+        solvane::update::parse_json_document(text, solvane::update::manifest_object_depth);
+    ASSERT_TRUE(document.has_value());
+    auto release = read_update_manifest(document->value, document->repeats);
+    ASSERT_FALSE(release.is_error()) << release.get_error().text();
+    EXPECT_EQ(release->version.to_string(), "1.0.1");
+}
+
+TEST(manifest, reading_a_deep_manifest_takes_less_than_twice_the_memory_of_a_plain_parse) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer keeps freed memory, so peaks say nothing here";
+#endif
+    auto const text = deeply_repeating_manifest(6000, 6000);
+    auto const small = deeply_repeating_manifest(2, 2);
+    auto plain_parse = [](std::string const& body) {
+        [[maybe_unused]] auto value = json::parse(body);
+    };
+    auto read = [](std::string const& body) {
+        auto document =
+            solvane::update::parse_json_document(body, solvane::update::manifest_object_depth);
+        if (document)
+            (void)read_update_manifest(document->value, document->repeats);
+    };
+    auto plain = update_test_tools::peak_memory_growth([&] { plain_parse(small); },
+                                                       [&] { plain_parse(text); });
+    auto reader = update_test_tools::peak_memory_growth([&] { read(small); }, [&] { read(text); });
+    if (!plain || !reader)
+        GTEST_SKIP() << "this system does not report peak memory";
+    RecordProperty("plain_parse_kilobytes", static_cast<int>(*plain));
+    RecordProperty("reader_kilobytes", static_cast<int>(*reader));
+    EXPECT_LT(*reader, 2 * std::max(*plain, 1L)) << "plain parse " << *plain << " kB";
 }
 
 TEST(manifest, release_version_skips_every_leading_v) {

@@ -1,5 +1,7 @@
 #include <update/query_update.hpp>
 
+#include "update_test_tools.hpp"
+
 #include <test_servers.hpp>
 
 #include <gtest/gtest.h>
@@ -83,6 +85,17 @@ std::vector<std::pair<std::string, route>> manifest_routes() {
         {"/nul-path", answer(manifest_with("1.0.1", entry_with_url(std::string(
                                                         "https://dl.example/a\0b.exe", 26))))},
         {"/cut-head", raw_answer("HTTP/1.1 200 OK\r\nContent-Len")},
+        {"/cut-redirect", raw_answer("HTTP/1.1 302 Found\r\nLocation: /newer\r\n")},
+        {"/bad-host-redirect", {302, "", {{"Location", "https://exa%7cmple/"}}}},
+        {"/two-lengths", raw_answer("HTTP/1.1 200 OK\r\nContent-Length: 70\r\nContent-Length: 3\r\n"
+                                    "\r\n{}}" +
+                                    std::string(67, ' '))},
+        // The JSON reader took a NUL byte for the end of the text.
+        {"/nul-tail", answer_text(manifest_with("1.0.1", windows_entry()).dump() +
+                                  std::string("\0this is not JSON {{{", 21))},
+        {"/deep-repeats", answer_text(update_test_tools::deeply_repeating_manifest(6000, 6000))},
+        {"/deeper-repeats",
+         answer_text(update_test_tools::deeply_repeating_manifest(20000, 20000))},
         {"/odd-version-204", raw_answer("HTTP/x 204\r\n\r\n")},
         {"/odd-version-200", raw_answer("HTTP/22.0 200 OK\r\nContent-Length: 0\r\n\r\n")},
     };
@@ -180,6 +193,10 @@ TEST_F(query_update_test, one_endpoint_gives_none_an_update_or_the_right_error) 
         {"/nul-host", {}, "invalid value for `url`: invalid domain character", {}},
         {"/nul-path", "1.0.1", {}, "https://dl.example/a%00b.exe"},
         {"/cut-head", {}, "error sending request for url (" + server->url("/cut-head") + ")", {}},
+        {"/nul-tail", {}, "error decoding response body", {}},
+        {"/two-lengths", {}, "error decoding response body", {}},
+        {"/deep-repeats", "1.0.1", {}, windows_download},
+        {"/deeper-repeats", "1.0.1", {}, windows_download},
         // libcurl reads these status lines as 200 and 2; the check goes by its reading.
         {"/odd-version-204", {}, "error decoding response body", {}},
         {"/odd-version-200", {}, "Could not fetch a valid release JSON from the remote", {}},
@@ -283,6 +300,16 @@ TEST_F(query_update_test, endpoints_are_tried_in_order_until_one_answers) {
          {"/both-names", "/cut-head"},
          {},
          "error sending request for url (" + server->url("/cut-head") + ")"},
+        {"a redirect whose head is cut off is not followed",
+         {server->url("/cut-redirect")},
+         {"/cut-redirect"},
+         {},
+         "error sending request for url (" + server->url("/cut-redirect") + ")"},
+        {"a redirect to a host that no host may hold is not followed",
+         {server->url("/bad-host-redirect")},
+         {"/bad-host-redirect"},
+         {},
+         "error following redirect for url (" + server->url("/bad-host-redirect") + ")"},
         {"a repeated field, then a manifest",
          {server->url("/repeated-version"), server->url("/newer")},
          {"/repeated-version", "/newer"},

@@ -1,5 +1,6 @@
 #include "raw_http_server.hpp"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -43,7 +44,7 @@ raw_http_server::raw_http_server(responder respond) : m_respond(std::move(respon
     address.sin_port = 0;
     if (m_listener < 0 ||
         ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(m_listener, 8) != 0)
+        ::listen(m_listener, 64) != 0)
         throw std::runtime_error("the test server could not listen");
     socklen_t length = sizeof address;
     ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
@@ -54,7 +55,27 @@ raw_http_server::raw_http_server(responder respond) : m_respond(std::move(respon
 raw_http_server::~raw_http_server() {
     m_stopping = true;
     m_thread.join();
+    release_held();
     ::close(m_listener);
+}
+
+void raw_http_server::hold(int socket) {
+    std::lock_guard lock(m_mutex);
+    m_held.push_back(socket);
+    m_held_changed.notify_all();
+}
+
+void raw_http_server::release_held() {
+    std::lock_guard lock(m_mutex);
+    for (int socket : m_held)
+        ::close(socket);
+    m_held.clear();
+}
+
+bool raw_http_server::wait_for_held(std::size_t count) {
+    std::unique_lock lock(m_mutex);
+    return m_held_changed.wait_for(lock, std::chrono::seconds(20),
+                                   [&] { return m_held.size() >= count; });
 }
 
 std::string raw_http_server::url(std::string const& path) const {
@@ -81,6 +102,11 @@ void raw_http_server::serve() {
             continue;
         auto head = read_request_head(connection);
         m_respond(connection, path_of(head));
+        {
+            std::lock_guard lock(m_mutex);
+            if (std::find(m_held.begin(), m_held.end(), connection) != m_held.end())
+                continue;
+        }
         ::shutdown(connection, SHUT_WR);
         ::close(connection);
     }

@@ -3,12 +3,16 @@
 #include "run.hpp"
 
 #include <shell/memory_backend.hpp>
+#include <shell/process.hpp>
 #include <shell/startup.hpp>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -21,10 +25,14 @@ solvane::startup_parts memory_parts() {
 }
 
 // Every start-up road ends the process, so each runs in a child process of its own.
-void start(solvane::startup_parts parts) {
+void run_startup_hooks_only() {
     char program[] = "solvane";
     char* arguments[] = {program, nullptr};
     shell::run_startup_hooks(1, arguments);
+}
+
+void start(solvane::startup_parts parts) {
+    run_startup_hooks_only();
     solvane::run_with(std::move(parts));
 }
 
@@ -106,6 +114,74 @@ TEST(startup, an_event_loop_that_cannot_be_created_ends_with_101) {
     };
     EXPECT_EXIT(start(parts), ::testing::ExitedWithCode(101),
                 "error while running the application: .*simulated failure of create_event_loop");
+}
+
+bool is_null_device(int descriptor) {
+    struct stat null_device {};
+    struct stat found {};
+    return ::stat("/dev/null", &null_device) == 0 && ::fstat(descriptor, &found) == 0 &&
+           S_ISCHR(found.st_mode) && found.st_rdev == null_device.st_rdev;
+}
+
+// Ends the child process with 0 when every stream closed before the start-up hooks is the null
+// device after them, a file opened next takes none of their numbers, and lines to them are
+// dropped without an error.
+[[noreturn]] void start_without(std::vector<int> const& closed) {
+    for (int descriptor : closed)
+        ::close(descriptor);
+    run_startup_hooks_only();
+    for (int descriptor : closed) {
+        if (!is_null_device(descriptor))
+            std::_Exit(2);
+    }
+    if (::open("/dev/null", O_RDONLY | O_CLOEXEC) <= STDERR_FILENO)
+        std::_Exit(3);
+    for (int descriptor : closed) {
+        auto written = descriptor == STDOUT_FILENO   ? shell::print_line("dropped")
+                       : descriptor == STDERR_FILENO ? shell::print_error_line("dropped")
+                                                     : shell::ok();
+        if (written.is_error())
+            std::_Exit(4);
+    }
+    std::_Exit(0);
+}
+
+// A launcher may start the program without some of its standard streams: the next file or
+// connection opened would take the number, and a line meant for the stream would land in it.
+TEST(startup, a_standard_stream_the_process_lacks_gets_the_null_device) {
+    struct row {
+        char const* name;
+        std::vector<int> closed;
+    };
+    row const rows[] = {
+        {"standard error", {STDERR_FILENO}},
+        {"standard output", {STDOUT_FILENO}},
+        {"standard input", {STDIN_FILENO}},
+        {"output and error", {STDOUT_FILENO, STDERR_FILENO}},
+        {"all three", {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}},
+    };
+    for (auto const& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EXIT(start_without(row.closed), ::testing::ExitedWithCode(0), "");
+    }
+}
+
+// Ends the child process with 0 when a line still reaches the pipe that standard output was.
+[[noreturn]] void start_with_output_to_a_pipe() {
+    int ends[2];
+    if (::pipe(ends) != 0 || ::dup2(ends[1], STDOUT_FILENO) < 0)
+        std::_Exit(2);
+    run_startup_hooks_only();
+    if (shell::print_line("kept").is_error())
+        std::_Exit(3);
+    std::string received(5, ' ');
+    if (::read(ends[0], received.data(), received.size()) != 5 || received != "kept\n")
+        std::_Exit(4);
+    std::_Exit(is_null_device(STDERR_FILENO) ? 5 : 0);
+}
+
+TEST(startup, streams_the_process_has_are_left_as_they_are) {
+    EXPECT_EXIT(start_with_output_to_a_pipe(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(startup, closing_the_only_window_ends_the_process_with_0) {

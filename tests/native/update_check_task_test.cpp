@@ -116,6 +116,46 @@ TEST(update_check_task, the_card_stays_responsive_while_a_check_waits_on_a_silen
               "Failed to check for updates: error sending request for url (" + url + ")\n");
 }
 
+// More checks wait than the task runtime once had workers (at most 8), and one more still runs.
+TEST(update_check_task, checks_that_wait_on_a_silent_server_never_keep_another_from_running) {
+    constexpr std::size_t stalled = 16;
+    // The first connections wait for ever, as on a server or a proxy that has stalled; later
+    // ones get 204.
+    std::atomic<std::size_t> taken{0};
+    std::optional<raw_http_server> server;
+    server.emplace([&](int socket, std::string const&) {
+        if (taken++ < stalled)
+            server->hold(socket);
+        else
+            raw_http_server::send_all(socket, "HTTP/1.1 204 No Content\r\n\r\n");
+    });
+    auto url = server->url("/latest.json");
+    stream_capture output(STDOUT_FILENO);
+    stream_capture errors(STDERR_FILENO);
+    {
+        memory_app app(updates_from(url));
+        // Released before the app goes, whatever happens: the app waits for its checks.
+        struct release_on_exit {
+            raw_http_server& server;
+            ~release_on_exit() { server.release_held(); }
+        } release{*server};
+        for (std::size_t check = 0; check < stalled; ++check)
+            app.backend().choose_menu_entry("check_updates");
+        ASSERT_TRUE(server->wait_for_held(stalled)) << errors.text();
+
+        app.backend().choose_menu_entry("check_updates");
+        EXPECT_EQ(output.wait_for_lines(1), "Solvane is already up to date.\n");
+        EXPECT_EQ(errors.text(), "");
+
+        server->release_held();
+        std::string failures;
+        for (std::size_t check = 0; check < stalled; ++check)
+            failures +=
+                "Failed to check for updates: error sending request for url (" + url + ")\n";
+        EXPECT_EQ(errors.wait_for_lines(stalled), failures);
+    }
+}
+
 std::string release_manifest(std::string const& version, std::string const& url,
                              std::string const& signature) {
     return nlohmann::json{

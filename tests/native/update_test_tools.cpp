@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <malloc.h>
 #include <spawn.h>
 #include <stdexcept>
 #include <sys/resource.h>
@@ -91,6 +92,53 @@ long status_kilobytes(std::string const& field) {
         if (line.starts_with(field + ":"))
             return std::stol(line.substr(field.size() + 1));
     return -1;
+}
+
+std::optional<long> peak_memory_growth(std::function<void()> const& warm_up,
+                                       std::function<void()> const& work) {
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return std::nullopt;
+    auto child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        long growth = -1;
+        warm_up();
+        ::malloc_trim(0);
+        // Writing 5 sets the peak resident size back to the present one.
+        int clear = ::open("/proc/self/clear_refs", O_WRONLY);
+        if (clear >= 0 && ::write(clear, "5", 1) == 1) {
+            auto before = status_kilobytes("VmHWM");
+            work();
+            auto after = status_kilobytes("VmHWM");
+            if (before >= 0 && after >= 0)
+                growth = after - before;
+        }
+        (void)!::write(channel[1], &growth, sizeof growth);
+        std::_Exit(0);
+    }
+    ::close(channel[1]);
+    long growth = -1;
+    bool read = child > 0 && ::read(channel[0], &growth, sizeof growth) == sizeof growth;
+    ::close(channel[0]);
+    if (child > 0)
+        ::waitpid(child, nullptr, 0);
+    if (!read || growth < 0)
+        return std::nullopt;
+    return growth;
+}
+
+std::string deeply_repeating_manifest(std::size_t depth, std::size_t repeats) {
+    std::string text = R"({"version":"1.0.1","platforms":{"windows-x86_64":)"
+                       R"({"url":"https://downloads.example/Solvane_1.0.1_x64-setup.exe",)"
+                       R"("signature":"c2lnbmF0dXJl"}},"deep":)";
+    for (std::size_t level = 1; level < depth; ++level)
+        text += R"({"a":)";
+    text += "{";
+    for (std::size_t repeat = 0; repeat < repeats; ++repeat)
+        text += repeat == 0 ? R"("kk":0)" : R"(,"kk":0)";
+    text.append(depth, '}');
+    return text + "}";
 }
 
 bool limit_address_space(std::size_t headroom_bytes) {

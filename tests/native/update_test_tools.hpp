@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -31,6 +33,18 @@ void write_file(std::filesystem::path const& path, std::span<std::uint8_t const>
 
 // Kilobytes of one field of /proc/self/status, such as "VmSize", "VmRSS" or "VmHWM".
 [[nodiscard]] long status_kilobytes(std::string const& field);
+
+// How far the peak resident memory grows while the work runs, in kilobytes. Both run in a
+// child process: first the warm-up (the same work on a small input, so that the code it runs is
+// paged in), then the free heap goes back to the system and the peak is set to what the child
+// then holds, so nothing else this test program did counts. None when the system cannot tell.
+[[nodiscard]] std::optional<long> peak_memory_growth(std::function<void()> const& warm_up,
+                                                     std::function<void()> const& work);
+
+// A release manifest with an entry "windows-x86_64" for version 1.0.1 and an unknown field
+// nested depth objects deep, whose innermost object gives one key repeats times: about 72 KB for
+// 6,000 of each.
+[[nodiscard]] std::string deeply_repeating_manifest(std::size_t depth, std::size_t repeats);
 
 // Limits the process's address space to what it has mapped now and the headroom; false when the
 // limit could not be set. Only for a test's child process: a test goes on without the limit.

@@ -146,9 +146,15 @@ make_reply_function(WebKitScriptMessageReply* reply, JSCValue* message) {
 }
 
 std::string message_text(JSCValue* message) {
-    auto* text = jsc_value_to_string(message);
-    std::string body = text != nullptr ? text : "";
-    g_free(text);
+    // As bytes with their length: a C string would end at a NUL inside the message, and what
+    // came before it could read as a whole request.
+    auto* bytes = jsc_value_to_string_as_bytes(message);
+    if (bytes == nullptr)
+        return {};
+    gsize length = 0;
+    auto const* data = static_cast<char const*>(g_bytes_get_data(bytes, &length));
+    std::string body = data != nullptr ? std::string(data, length) : std::string();
+    g_bytes_unref(bytes);
     return body;
 }
 

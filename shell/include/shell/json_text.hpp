@@ -1,5 +1,7 @@
 #pragma once
 
+#include <shell/result.hpp>
+
 #include <nlohmann/json.hpp>
 
 #include <string>
@@ -19,5 +21,10 @@ namespace shell {
 // replaced by \ufffd. A page's JSON.stringify writes such escapes for strings that JavaScript
 // allows and UTF-8 cannot hold; the strict reader would refuse the whole text for one of them.
 [[nodiscard]] std::string replace_lone_surrogate_escapes(std::string_view json_text);
+
+// nlohmann's reader takes a NUL byte for the end of its input and leaves whatever follows it
+// unread. JSON text can hold no raw NUL anywhere, so a text with one is refused before it is
+// read: "a NUL byte at offset 12".
+[[nodiscard]] result<void> refuse_nul_bytes(std::string_view json_text);
 
 } // namespace shell

@@ -8,9 +8,10 @@
 
 namespace shell {
 
-// The shell's start-up hooks, run before the program's entry: the user-interface thread is the
-// calling one (named "main"), the running executable's canonical path is resolved and stored,
-// and the command line is kept.
+// The shell's start-up hooks, run before the program's entry: a standard stream the process
+// was started without gets the null device, before anything else opens a file; the
+// user-interface thread is the calling one (named "main"), the running executable's canonical
+// path is resolved and stored, and the command line is kept.
 void run_startup_hooks(int argc, char** argv);
 // The second half alone, for test programs whose main thread is not the user-interface thread.
 void record_executable_and_arguments(int argc, char** argv);

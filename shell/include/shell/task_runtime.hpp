@@ -23,24 +23,36 @@ class task_handle {
     std::shared_future<void> m_done;
 };
 
-// A fixed pool of worker threads shared by every task of the program. A broken invariant inside
-// a task ends that task only; its report names the worker thread.
+// The worker threads shared by every task of the program. A task may wait as long as it likes
+// (an update check has no time-out): a task that finds no idle worker gets a worker of its own,
+// so one that waits never keeps another from starting. The resident workers stay; the others
+// end once they find nothing to do. A broken invariant inside a task ends that task only; its
+// report names the worker thread.
 class task_runtime {
   public:
-    explicit task_runtime(unsigned worker_count = 0);
+    // No resident workers asked for means clamp(hardware threads, 2, 8).
+    explicit task_runtime(unsigned resident_workers = 0);
+    // Lets the queued tasks run, then waits for every worker to end.
     ~task_runtime();
     task_runtime(task_runtime const&) = delete;
     task_runtime& operator=(task_runtime const&) = delete;
 
+    // Never waits for a task or a worker, so the user-interface thread may call it.
     task_handle spawn_detached(std::function<void()> task);
 
+    // The workers alive now, resident or not.
+    [[nodiscard]] unsigned worker_count();
+
   private:
-    void work();
+    void start_worker(bool resident);
+    void work(bool resident);
 
     std::mutex m_mutex;
     std::condition_variable m_wakeup;
+    std::condition_variable m_worker_ended;
     std::deque<std::function<void()>> m_queue;
-    std::vector<std::thread> m_workers;
+    unsigned m_workers = 0;
+    unsigned m_idle = 0;
     bool m_stopping = false;
 };
 
