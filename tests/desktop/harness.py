@@ -27,6 +27,7 @@ import re
 import select
 import shutil
 import signal
+import socket
 import subprocess
 import tempfile
 import threading
@@ -63,12 +64,15 @@ class geometry:
 
 
 class running_program:
-    """A started program whose standard output and error are captured line by line."""
+    """A started program whose standard output and error are captured line by line.
 
-    def __init__(self, args, env, stdin=True):
+    prefix: a command that runs the program in its place (it must exec it), such as the
+    entry into a private network."""
+
+    def __init__(self, args, env, stdin=True, prefix=()):
         self.args = list(args)
         self.process = subprocess.Popen(
-            self.args, env=env, stdin=subprocess.PIPE if stdin else subprocess.DEVNULL,
+            list(prefix) + self.args, env=env, stdin=subprocess.PIPE if stdin else subprocess.DEVNULL,
             stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)
         self.pid = self.process.pid
         self._lines = {"stdout": [], "stderr": []}
@@ -183,6 +187,77 @@ def _signal_group(process, number):
         os.killpg(process.pid, number)
     except (ProcessLookupError, PermissionError):
         pass
+
+
+_CLONE_NEWNET = 0x40000000
+
+
+class private_network:
+    """A network namespace of its own with only its loopback up: every port of 127.0.0.1 is
+    free there, and nothing listening on the machine's own loopback is met or touched. Needs
+    root. Sockets are bound in it with listening_socket(); launch(..., network=it) starts a
+    program in it. The X server and the session bus stay reachable through their socket files,
+    which all namespaces share: the X server's abstract socket belongs to the namespace that
+    made it, and X clients fall back to the file when they meet none."""
+
+    def __init__(self):
+        self._libc = ctypes.CDLL(ctypes.util.find_library("c") or "libc.so.6", use_errno=True)
+        self._namespace = None
+        self._namespace = self._in_thread(self._make)
+
+    def _make(self):
+        # A namespace is a thread's: one of our own is made in a thread of its own, and the
+        # process, with its other threads, stays where it was.
+        if self._libc.unshare(_CLONE_NEWNET) != 0:
+            number = ctypes.get_errno()
+            raise harness_error(f"cannot make a private network: {os.strerror(number)}")
+        # A forked child starts in its parent thread's namespaces.
+        subprocess.run(["ip", "link", "set", "lo", "up"], check=True, capture_output=True,
+                       timeout=DEFAULT_TIMEOUT)
+        return os.open("/proc/thread-self/ns/net", os.O_RDONLY | os.O_CLOEXEC)
+
+    def _in_thread(self, work):
+        """work() in a new thread that starts in this namespace (once it has one)."""
+        outcome = {}
+
+        def run():
+            try:
+                if self._namespace is not None and self._libc.setns(
+                        self._namespace, _CLONE_NEWNET) != 0:
+                    number = ctypes.get_errno()
+                    raise harness_error(f"cannot enter the private network: "
+                                        f"{os.strerror(number)}")
+                outcome["value"] = work()
+            except BaseException as failure:
+                outcome["failure"] = failure
+
+        thread = threading.Thread(target=run)
+        thread.start()
+        thread.join()
+        if "failure" in outcome:
+            raise outcome["failure"]
+        return outcome["value"]
+
+    def listening_socket(self, host, port):
+        """A TCP socket bound to (host, port) in this namespace, not yet listening. The socket
+        stays in the namespace whichever thread uses it."""
+        def bind():
+            made = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+            made.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+            made.bind((host, port))
+            return made
+
+        return self._in_thread(bind)
+
+    def command_prefix(self):
+        """The command that runs a program in this namespace: nsenter, which execs it."""
+        return ["nsenter", f"--net=/proc/{os.getpid()}/fd/{self._namespace}", "--"]
+
+    def close(self):
+        # The namespace goes with the last process and socket in it.
+        if self._namespace is not None:
+            os.close(self._namespace)
+            self._namespace = None
 
 
 class _xlib:
@@ -416,9 +491,11 @@ class desktop_session:
             env.update(extra)
         return env
 
-    def launch(self, args, home, display=True, extra_env=None, stdin=True):
-        """Starts a program with captured output; it is stopped with the session at the latest."""
-        program = running_program(args, self.environment(home, display, extra_env), stdin)
+    def launch(self, args, home, display=True, extra_env=None, stdin=True, network=None):
+        """Starts a program with captured output, in a private_network when one is given; it
+        is stopped with the session at the latest."""
+        program = running_program(args, self.environment(home, display, extra_env), stdin,
+                                  network.command_prefix() if network else ())
         self._programs.append(program)
         return program
 
