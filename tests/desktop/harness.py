@@ -698,16 +698,28 @@ class desktop_session:
     def release(self, button=1):
         self._run_tool(["xdotool", "mouseup", str(button)])
 
-    def drag(self, start, end, button=1, steps=10, pause=0.05):
-        """Presses at start, moves to end in steps, releases there."""
+    def drag(self, start, end, window, button=1, steps=10, timeout=DEFAULT_TIMEOUT):
+        """Presses at start, moves to end in steps, releases there. The button stays held at
+        the first step until the window follows the pointer: the program begins the window
+        manager's move when its page has seen the press, which on a busy machine may be a good
+        while later, and only while the button is held."""
+        before = self.geometry(window)
+        points = [(start[0] + (end[0] - start[0]) * step // steps,
+                   start[1] + (end[1] - start[1]) * step // steps) for step in range(1, steps + 1)]
         self.press(start[0], start[1], button)
-        time.sleep(0.3)
-        for step in range(1, steps + 1):
-            x = start[0] + (end[0] - start[0]) * step // steps
-            y = start[1] + (end[1] - start[1]) * step // steps
-            self.move_pointer(x, y)
-            time.sleep(pause)
-        self.release(button)
+        nudges = iter(range(1 << 30))
+
+        def followed():
+            # A move follows motions only: the pointer goes to and fro by a pixel meanwhile.
+            self.move_pointer(points[0][0] + next(nudges) % 2, points[0][1])
+            return self.geometry(window) != before
+
+        try:
+            wait_until(followed, timeout, interval=0.05, message="the window to follow the pointer")
+        finally:
+            for point in points:
+                self.move_pointer(*point)
+            self.release(button)
 
     def key(self, name):
         """Sends one key press and release, e.g. "Escape"."""
@@ -887,11 +899,14 @@ class desktop_test_case(unittest.TestCase):
         self.programs.append(program)
         return program
 
-    def assert_pointer_does_not_carry(self, window, before, places):
+    def assert_pointer_does_not_carry(self, window, before, places, settle):
         """After a click: with no button held, the pointer moving on over the places must not
-        carry the window along from where it was (before)."""
-        time.sleep(0.3)
+        carry the window along from where it was (before).
+
+        settle(): returns once the program has handled the click and the window manager the
+        pointer's motions, or fails; a request made through the program after the motions
+        serves, as the window manager handles requests in order."""
         for place in places:
             self.session.move_pointer(*place)
-            time.sleep(0.5)
+        settle()
         self.assertEqual(self.session.geometry(window), before)

@@ -7,7 +7,6 @@ import http.server
 import json
 import os
 import threading
-import time
 import unittest
 
 from harness import (close_to, colour_of, desktop_session, desktop_test_case, geometry,
@@ -134,6 +133,13 @@ class probe_test(desktop_test_case):
         probe.send(line)
         verb = line.split()[0]
         return probe.wait_for_line(rf"^control {verb} (done|failed.*)$", after=count).group(1)
+
+    def query_state(self, probe):
+        """The probe's answer to "state". It comes once the program has handled everything
+        that reached it before."""
+        count = probe.line_count()
+        probe.send("state")
+        return json.loads(probe.wait_for_line(r"^state (.*)$", after=count).group(1))
 
     def wait_for_card(self, window):
         """A screenshot once the page has painted the card."""
@@ -283,14 +289,16 @@ class window_tests(probe_test):
         self.control(probe, "topmost 1")
         wait_until(lambda: "_NET_WM_STATE_ABOVE" in self.session.wm_state(window),
                    message="the window back on top")
-        time.sleep(0.5)
+        # The window manager handles requests in order: once a later move is done, so is the
+        # second request.
+        self.control(probe, "position 110 60")
+        self.session.wait_for_geometry(window, lambda shape: (shape.x, shape.y) == (110, 60),
+                                       message="the window at (110, 60)")
         self.assertIn("_NET_WM_STATE_ABOVE", self.session.wm_state(window))
 
     def test_queries_answer_from_another_thread(self):
         probe, window = self.start_probe()
-        count = probe.line_count()
-        probe.send("state")
-        state = json.loads(probe.wait_for_line(r"^state (.*)$", after=count).group(1))
+        state = self.query_state(probe)
         self.assertEqual(state["size"], [350 * self.scale, 420 * self.scale])
         self.assertEqual(state["scale"], float(self.scale))
         self.assertTrue(state["visible"])
@@ -350,7 +358,7 @@ class window_tests(probe_test):
         for drag, offset in enumerate(((200, 100), (-150, 50), (100, -120), (-150, -30)), 1):
             before = self.session.geometry(window)
             start = (before.x + 175, before.y + 250)
-            self.session.drag(start, (start[0] + offset[0], start[1] + offset[1]))
+            self.session.drag(start, (start[0] + offset[0], start[1] + offset[1]), window)
             self.session.wait_for_geometry(
                 window, lambda shape: (shape.x, shape.y) == (before.x + offset[0],
                                                              before.y + offset[1]),
@@ -365,8 +373,17 @@ class window_tests(probe_test):
         count = probe.line_count()
         self.session.click(before.x + 175, before.y + 250)
         probe.wait_for_line(r"^command start_drag", after=count)
+        self.query_state(probe)
+
+        def settle():
+            # Asked for after the pointer's motions, so handled after them.
+            self.assertEqual(self.control(probe, "topmost 0"), "done")
+            wait_until(lambda: "_NET_WM_STATE_ABOVE" not in self.session.wm_state(window),
+                       message="the window out of the always-on-top band")
+
         self.assert_pointer_does_not_carry(
-            window, before, [(before.x + 400, before.y + 350), (before.x + 450, before.y + 380)])
+            window, before, [(before.x + 400, before.y + 350), (before.x + 450, before.y + 380)],
+            settle)
 
     def test_closing_the_window_ends_the_program_and_removes_the_tray_icon(self):
         probe, window = self.start_probe()

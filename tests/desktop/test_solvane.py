@@ -85,7 +85,7 @@ class solvane_test(desktop_test_case):
         """Drags the card by its row label; the card's geometry once it has moved by offset."""
         before = self.session.geometry(window)
         start = self.on_card(window, ROW_LABEL)
-        self.session.drag(start, (start[0] + offset[0], start[1] + offset[1]))
+        self.session.drag(start, (start[0] + offset[0], start[1] + offset[1]), window)
         return self.session.wait_for_geometry(
             window, lambda shape: (shape.x, shape.y) == (before.x + offset[0],
                                                          before.y + offset[1]),
@@ -98,7 +98,9 @@ class solvane_test(desktop_test_case):
 
     def toggle_pin_and_wait(self, window):
         """Unpins the card through its toggle. The window manager handles requests in order, so
-        once the card has left the top band, every move the program asked for before is done."""
+        once the card has left the top band, every move the program asked for before is done,
+        and the pointer's motions before the click too. While a move of the card goes on, the
+        window manager takes the click, and the card stays pinned."""
         self.session.click(*self.on_card(window, PIN_TOGGLE))
         wait_until(lambda: ABOVE not in self.session.wm_state(window), message="the card unpinned")
 
@@ -183,7 +185,8 @@ class card_tests(solvane_test):
         before = self.session.geometry(window)
         self.session.click(*self.on_card(window, ROW_LABEL))
         self.assert_pointer_does_not_carry(
-            window, before, [(before.x + 10, before.y + 400), (before.x + 40, before.y + 450)])
+            window, before, [(before.x + 10, before.y + 400), (before.x + 40, before.y + 450)],
+            lambda: self.toggle_pin_and_wait(window))
 
     def test_a_left_click_on_the_tray_icon_hides_and_shows_the_card(self):
         program, window = self.start()
