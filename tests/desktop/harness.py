@@ -721,9 +721,9 @@ class desktop_session:
                 self.move_pointer(*point)
             self.release(button)
 
-    def key(self, name):
-        """Sends one key press and release, e.g. "Escape"."""
-        self._run_tool(["xdotool", "key", name])
+    def key(self, *names):
+        """Sends key presses and releases one after another, e.g. "Escape"."""
+        self._run_tool(["xdotool", "key", *names])
 
     def pointer(self):
         output = self._tool_output(["xdotool", "getmouselocation", "--shell"])

@@ -204,6 +204,25 @@ class card_tests(solvane_test):
         self.choose_from_tray_menu(2)
         self.assertEqual(self.wait_for_exit(program), 0)
 
+    def test_the_tray_does_nothing_in_the_second_the_exit_takes(self):
+        # A check for updates through a proxy where nothing listens writes a line at once.
+        extra = {"HTTPS_PROXY": "http://127.0.0.1:9", "NO_PROXY": ""}
+        program, window = self.start(extra=extra)
+        self.session.click(*self.on_card(window, THEME_TOGGLE))
+        icon = self.tray_icon()
+        self.choose_from_tray_menu(2)
+        self.session.wait_for_tray_icons(0)
+        # A live icon would hide the card and open its menu on this click, and the keys would
+        # choose "Check for Updates" in it.
+        self.session.click(*icon)
+        self.session.key("Down", "Down", "Return")
+        self.assertTrue(program.running(), "the clicks came after the program had ended")
+        self.assertEqual(program.wait(START_TIMEOUT), 0)
+        self.assertFalse(any("check for updates" in line for line in program.stderr_lines()),
+                         program.stderr_text())
+        # The theme changed just before quitting was written all the same.
+        self.start(extra=extra, card=DARK_CARD_COLOUR)
+
     def test_the_close_dot_ends_with_0(self):
         program, window = self.start()
         self.click_dot(window, DOTS, CLOSE_DOT)
