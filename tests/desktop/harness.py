@@ -36,6 +36,9 @@ import unittest
 from dataclasses import dataclass
 
 DEFAULT_TIMEOUT = 20.0
+# ImageMagick's worker threads wait for one another at each step: on a machine busy with other
+# work, a screenshot taken by a thread for each core could take longer than a tool may.
+_IMAGE_TOOL_ENVIRONMENT = {"MAGICK_THREAD_LIMIT": "1"}
 
 
 class harness_error(AssertionError):
@@ -733,7 +736,7 @@ class desktop_session:
     def screenshot(self, path=None):
         """The whole screen as a screen_image; saved as PNG at path when one is given."""
         target = path or os.path.join(self._scratch, f"screen-{time.monotonic_ns()}.png")
-        self._run_tool(["import", "-window", "root", target])
+        self._run_tool(["import", "-window", "root", target], extra_env=_IMAGE_TOOL_ENVIRONMENT)
         return screen_image.load(target)
 
     # Tools.
@@ -744,9 +747,9 @@ class desktop_session:
         self._processes.append(process)
         return process
 
-    def _run_tool(self, args, timeout=DEFAULT_TIMEOUT):
-        completed = subprocess.run(args, env=self.environment(self._scratch), capture_output=True,
-                                   timeout=timeout)
+    def _run_tool(self, args, timeout=DEFAULT_TIMEOUT, extra_env=None):
+        completed = subprocess.run(args, env=self.environment(self._scratch, extra=extra_env),
+                                   capture_output=True, timeout=timeout)
         if completed.returncode != 0:
             raise harness_error(f"{' '.join(args)} failed ({completed.returncode}): "
                                 f"{completed.stderr.decode(errors='replace')}")
@@ -825,7 +828,8 @@ class screen_image:
     @classmethod
     def load(cls, path):
         data = subprocess.run(["convert", path, "-depth", "8", "ppm:-"], capture_output=True,
-                              check=True, timeout=DEFAULT_TIMEOUT).stdout
+                              env=dict(os.environ, **_IMAGE_TOOL_ENVIRONMENT), check=True,
+                              timeout=DEFAULT_TIMEOUT).stdout
         fields = []
         position = 0
         # A binary PPM: "P6", width, height, maximum, each separated by white space.
