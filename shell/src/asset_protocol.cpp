@@ -1,6 +1,7 @@
 #include <shell/asset_protocol.hpp>
 
 #include <shell/percent_decode.hpp>
+#include <shell/utf8_sequence.hpp>
 
 #include <algorithm>
 #include <array>
@@ -145,44 +146,6 @@ std::string_view content_type_for(std::span<std::uint8_t const> body, std::strin
             return known.content_type;
     }
     return "text/html";
-}
-
-// The length of the well-formed UTF-8 sequence at the start of `bytes`, or of its longest valid
-// prefix (at least one byte) when it is not well formed, which is what one replacement stands for.
-std::pair<std::size_t, bool> utf8_sequence(std::span<std::uint8_t const> bytes) {
-    auto lead = bytes[0];
-    if (lead < 0x80)
-        return {1, true};
-    std::size_t length = 0;
-    std::uint8_t low = 0x80;
-    std::uint8_t high = 0xbf;
-    if (lead >= 0xc2 && lead <= 0xdf) {
-        length = 2;
-    } else if (lead >= 0xe0 && lead <= 0xef) {
-        length = 3;
-        if (lead == 0xe0)
-            low = 0xa0;
-        if (lead == 0xed)
-            high = 0x9f;
-    } else if (lead >= 0xf0 && lead <= 0xf4) {
-        length = 4;
-        if (lead == 0xf0)
-            low = 0x90;
-        if (lead == 0xf4)
-            high = 0x8f;
-    } else {
-        return {1, false};
-    }
-    for (std::size_t index = 1; index < length; ++index) {
-        if (index >= bytes.size())
-            return {index, false};
-        auto byte = bytes[index];
-        if (byte < low || byte > high)
-            return {index, false};
-        low = 0x80;
-        high = 0xbf;
-    }
-    return {length, true};
 }
 
 // Markup is handed over as text: each ill-formed sequence becomes one U+FFFD.

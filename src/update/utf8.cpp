@@ -1,6 +1,9 @@
 #include "utf8.hpp"
 
+#include <shell/utf8_sequence.hpp>
+
 #include <cstddef>
+#include <cstdint>
 
 namespace solvane::update {
 
@@ -9,39 +12,10 @@ namespace {
 // Length of the well-formed sequence at the start of the text, or of its ill-formed prefix as a
 // negative number (at least one byte).
 std::ptrdiff_t sequence_length(std::string_view text) {
-    auto byte = [&](std::size_t index) { return static_cast<unsigned char>(text[index]); };
-    unsigned char lead = byte(0);
-    if (lead < 0x80)
-        return 1;
-    std::size_t length = 0;
-    unsigned char second_low = 0x80;
-    unsigned char second_high = 0xbf;
-    if (lead >= 0xc2 && lead <= 0xdf) {
-        length = 2;
-    } else if (lead >= 0xe0 && lead <= 0xef) {
-        length = 3;
-        if (lead == 0xe0)
-            second_low = 0xa0;
-        if (lead == 0xed)
-            second_high = 0x9f;
-    } else if (lead >= 0xf0 && lead <= 0xf4) {
-        length = 4;
-        if (lead == 0xf0)
-            second_low = 0x90;
-        if (lead == 0xf4)
-            second_high = 0x8f;
-    } else {
-        return -1;
-    }
-    for (std::size_t index = 1; index < length; ++index) {
-        if (index >= text.size())
-            return -static_cast<std::ptrdiff_t>(index);
-        unsigned char low = index == 1 ? second_low : 0x80;
-        unsigned char high = index == 1 ? second_high : 0xbf;
-        if (byte(index) < low || byte(index) > high)
-            return -static_cast<std::ptrdiff_t>(index);
-    }
-    return static_cast<std::ptrdiff_t>(length);
+    auto const [length, valid] =
+        shell::utf8_sequence({reinterpret_cast<std::uint8_t const*>(text.data()), text.size()});
+    auto const signed_length = static_cast<std::ptrdiff_t>(length);
+    return valid ? signed_length : -signed_length;
 }
 
 } // namespace

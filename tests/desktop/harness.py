@@ -27,6 +27,7 @@ import re
 import select
 import shutil
 import signal
+import socket
 import subprocess
 import tempfile
 import threading
@@ -35,6 +36,9 @@ import unittest
 from dataclasses import dataclass
 
 DEFAULT_TIMEOUT = 20.0
+# ImageMagick's worker threads wait for one another at each step: on a machine busy with other
+# work, a screenshot taken by a thread for each core could take longer than a tool may.
+_IMAGE_TOOL_ENVIRONMENT = {"MAGICK_THREAD_LIMIT": "1"}
 
 
 class harness_error(AssertionError):
@@ -63,12 +67,15 @@ class geometry:
 
 
 class running_program:
-    """A started program whose standard output and error are captured line by line."""
+    """A started program whose standard output and error are captured line by line.
 
-    def __init__(self, args, env, stdin=True):
+    prefix: a command that runs the program in its place (it must exec it), such as the
+    entry into a private network."""
+
+    def __init__(self, args, env, stdin=True, prefix=()):
         self.args = list(args)
         self.process = subprocess.Popen(
-            self.args, env=env, stdin=subprocess.PIPE if stdin else subprocess.DEVNULL,
+            list(prefix) + self.args, env=env, stdin=subprocess.PIPE if stdin else subprocess.DEVNULL,
             stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)
         self.pid = self.process.pid
         self._lines = {"stdout": [], "stderr": []}
@@ -183,6 +190,77 @@ def _signal_group(process, number):
         os.killpg(process.pid, number)
     except (ProcessLookupError, PermissionError):
         pass
+
+
+_CLONE_NEWNET = 0x40000000
+
+
+class private_network:
+    """A network namespace of its own with only its loopback up: every port of 127.0.0.1 is
+    free there, and nothing listening on the machine's own loopback is met or touched. Needs
+    root. Sockets are bound in it with listening_socket(); launch(..., network=it) starts a
+    program in it. The X server and the session bus stay reachable through their socket files,
+    which all namespaces share: the X server's abstract socket belongs to the namespace that
+    made it, and X clients fall back to the file when they meet none."""
+
+    def __init__(self):
+        self._libc = ctypes.CDLL(ctypes.util.find_library("c") or "libc.so.6", use_errno=True)
+        self._namespace = None
+        self._namespace = self._in_thread(self._make)
+
+    def _make(self):
+        # A namespace is a thread's: one of our own is made in a thread of its own, and the
+        # process, with its other threads, stays where it was.
+        if self._libc.unshare(_CLONE_NEWNET) != 0:
+            number = ctypes.get_errno()
+            raise harness_error(f"cannot make a private network: {os.strerror(number)}")
+        # A forked child starts in its parent thread's namespaces.
+        subprocess.run(["ip", "link", "set", "lo", "up"], check=True, capture_output=True,
+                       timeout=DEFAULT_TIMEOUT)
+        return os.open("/proc/thread-self/ns/net", os.O_RDONLY | os.O_CLOEXEC)
+
+    def _in_thread(self, work):
+        """work() in a new thread that starts in this namespace (once it has one)."""
+        outcome = {}
+
+        def run():
+            try:
+                if self._namespace is not None and self._libc.setns(
+                        self._namespace, _CLONE_NEWNET) != 0:
+                    number = ctypes.get_errno()
+                    raise harness_error(f"cannot enter the private network: "
+                                        f"{os.strerror(number)}")
+                outcome["value"] = work()
+            except BaseException as failure:
+                outcome["failure"] = failure
+
+        thread = threading.Thread(target=run)
+        thread.start()
+        thread.join()
+        if "failure" in outcome:
+            raise outcome["failure"]
+        return outcome["value"]
+
+    def listening_socket(self, host, port):
+        """A TCP socket bound to (host, port) in this namespace, not yet listening. The socket
+        stays in the namespace whichever thread uses it."""
+        def bind():
+            made = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+            made.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+            made.bind((host, port))
+            return made
+
+        return self._in_thread(bind)
+
+    def command_prefix(self):
+        """The command that runs a program in this namespace: nsenter, which execs it."""
+        return ["nsenter", f"--net=/proc/{os.getpid()}/fd/{self._namespace}", "--"]
+
+    def close(self):
+        # The namespace goes with the last process and socket in it.
+        if self._namespace is not None:
+            os.close(self._namespace)
+            self._namespace = None
 
 
 class _xlib:
@@ -416,9 +494,11 @@ class desktop_session:
             env.update(extra)
         return env
 
-    def launch(self, args, home, display=True, extra_env=None, stdin=True):
-        """Starts a program with captured output; it is stopped with the session at the latest."""
-        program = running_program(args, self.environment(home, display, extra_env), stdin)
+    def launch(self, args, home, display=True, extra_env=None, stdin=True, network=None):
+        """Starts a program with captured output, in a private_network when one is given; it
+        is stopped with the session at the latest."""
+        program = running_program(args, self.environment(home, display, extra_env), stdin,
+                                  network.command_prefix() if network else ())
         self._programs.append(program)
         return program
 
@@ -621,20 +701,32 @@ class desktop_session:
     def release(self, button=1):
         self._run_tool(["xdotool", "mouseup", str(button)])
 
-    def drag(self, start, end, button=1, steps=10, pause=0.05):
-        """Presses at start, moves to end in steps, releases there."""
+    def drag(self, start, end, window, button=1, steps=10, timeout=DEFAULT_TIMEOUT):
+        """Presses at start, moves to end in steps, releases there. The button stays held at
+        the first step until the window follows the pointer: the program begins the window
+        manager's move when its page has seen the press, which on a busy machine may be a good
+        while later, and only while the button is held."""
+        before = self.geometry(window)
+        points = [(start[0] + (end[0] - start[0]) * step // steps,
+                   start[1] + (end[1] - start[1]) * step // steps) for step in range(1, steps + 1)]
         self.press(start[0], start[1], button)
-        time.sleep(0.3)
-        for step in range(1, steps + 1):
-            x = start[0] + (end[0] - start[0]) * step // steps
-            y = start[1] + (end[1] - start[1]) * step // steps
-            self.move_pointer(x, y)
-            time.sleep(pause)
-        self.release(button)
+        nudges = iter(range(1 << 30))
 
-    def key(self, name):
-        """Sends one key press and release, e.g. "Escape"."""
-        self._run_tool(["xdotool", "key", name])
+        def followed():
+            # A move follows motions only: the pointer goes to and fro by a pixel meanwhile.
+            self.move_pointer(points[0][0] + next(nudges) % 2, points[0][1])
+            return self.geometry(window) != before
+
+        try:
+            wait_until(followed, timeout, interval=0.05, message="the window to follow the pointer")
+        finally:
+            for point in points:
+                self.move_pointer(*point)
+            self.release(button)
+
+    def key(self, *names):
+        """Sends key presses and releases one after another, e.g. "Escape"."""
+        self._run_tool(["xdotool", "key", *names])
 
     def pointer(self):
         output = self._tool_output(["xdotool", "getmouselocation", "--shell"])
@@ -644,7 +736,7 @@ class desktop_session:
     def screenshot(self, path=None):
         """The whole screen as a screen_image; saved as PNG at path when one is given."""
         target = path or os.path.join(self._scratch, f"screen-{time.monotonic_ns()}.png")
-        self._run_tool(["import", "-window", "root", target])
+        self._run_tool(["import", "-window", "root", target], extra_env=_IMAGE_TOOL_ENVIRONMENT)
         return screen_image.load(target)
 
     # Tools.
@@ -655,9 +747,9 @@ class desktop_session:
         self._processes.append(process)
         return process
 
-    def _run_tool(self, args, timeout=DEFAULT_TIMEOUT):
-        completed = subprocess.run(args, env=self.environment(self._scratch), capture_output=True,
-                                   timeout=timeout)
+    def _run_tool(self, args, timeout=DEFAULT_TIMEOUT, extra_env=None):
+        completed = subprocess.run(args, env=self.environment(self._scratch, extra=extra_env),
+                                   capture_output=True, timeout=timeout)
         if completed.returncode != 0:
             raise harness_error(f"{' '.join(args)} failed ({completed.returncode}): "
                                 f"{completed.stderr.decode(errors='replace')}")
@@ -736,7 +828,8 @@ class screen_image:
     @classmethod
     def load(cls, path):
         data = subprocess.run(["convert", path, "-depth", "8", "ppm:-"], capture_output=True,
-                              check=True, timeout=DEFAULT_TIMEOUT).stdout
+                              env=dict(os.environ, **_IMAGE_TOOL_ENVIRONMENT), check=True,
+                              timeout=DEFAULT_TIMEOUT).stdout
         fields = []
         position = 0
         # A binary PPM: "P6", width, height, maximum, each separated by white space.
@@ -810,11 +903,14 @@ class desktop_test_case(unittest.TestCase):
         self.programs.append(program)
         return program
 
-    def assert_pointer_does_not_carry(self, window, before, places):
+    def assert_pointer_does_not_carry(self, window, before, places, settle):
         """After a click: with no button held, the pointer moving on over the places must not
-        carry the window along from where it was (before)."""
-        time.sleep(0.3)
+        carry the window along from where it was (before).
+
+        settle(): returns once the program has handled the click and the window manager the
+        pointer's motions, or fails; a request made through the program after the motions
+        serves, as the window manager handles requests in order."""
         for place in places:
             self.session.move_pointer(*place)
-            time.sleep(0.5)
+        settle()
         self.assertEqual(self.session.geometry(window), before)

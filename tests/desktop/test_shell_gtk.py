@@ -7,11 +7,10 @@ import http.server
 import json
 import os
 import threading
-import time
 import unittest
 
 from harness import (close_to, colour_of, desktop_session, desktop_test_case, geometry,
-                     harness_error, wait_until)
+                     harness_error, private_network, wait_until)
 
 PROBE = os.environ.get("SHELL_PROBE", "")
 TITLE = "Shell probe"
@@ -56,9 +55,12 @@ tryAll();
 
 
 class loopback_page_server:
-    """An http server on 127.0.0.1 port 80, the one a page at http://solvane.localhost reaches."""
+    """An http server on 127.0.0.1 port 80, the one a page at http://solvane.localhost reaches,
+    in a private network of its own: the machine's port 80 may be anyone's. Programs that are
+    to reach it are launched with network=server.network."""
 
     def __init__(self):
+        self.network = private_network()
         self.requests = []
         self.reports = []
         self._changed = threading.Condition()
@@ -82,7 +84,12 @@ class loopback_page_server:
             def log_message(self, *arguments):
                 pass
 
-        self._server = http.server.ThreadingHTTPServer(("127.0.0.1", 80), handler)
+        self._server = http.server.ThreadingHTTPServer(("127.0.0.1", 80), handler,
+                                                       bind_and_activate=False)
+        self._server.socket.close()
+        self._server.socket = self.network.listening_socket("127.0.0.1", 80)
+        self._server.server_name, self._server.server_port = "127.0.0.1", 80
+        self._server.server_activate()
         threading.Thread(target=self._server.serve_forever, daemon=True).start()
 
     def _record(self, path, report=None):
@@ -101,6 +108,7 @@ class loopback_page_server:
     def stop(self):
         self._server.shutdown()
         self._server.server_close()
+        self.network.close()
 
 
 class probe_test(desktop_test_case):
@@ -110,11 +118,11 @@ class probe_test(desktop_test_case):
     root_colour = ROOT_COLOUR
     scale = 1
 
-    def start_probe(self, home=None, extra=None):
+    def start_probe(self, home=None, extra=None, network=None):
         extra = dict(extra or {})
         if self.scale != 1:
             extra["GDK_SCALE"] = str(self.scale)
-        probe = self.launch([PROBE], home, extra_env=extra)
+        probe = self.launch([PROBE], home, extra_env=extra, network=network)
         probe.wait_for_line(r'"what":"ready"', timeout=START_TIMEOUT)
         window = self.session.find_window(title=TITLE, pid=probe.pid)
         return probe, window
@@ -125,6 +133,13 @@ class probe_test(desktop_test_case):
         probe.send(line)
         verb = line.split()[0]
         return probe.wait_for_line(rf"^control {verb} (done|failed.*)$", after=count).group(1)
+
+    def query_state(self, probe):
+        """The probe's answer to "state". It comes once the program has handled everything
+        that reached it before."""
+        count = probe.line_count()
+        probe.send("state")
+        return json.loads(probe.wait_for_line(r"^state (.*)$", after=count).group(1))
 
     def wait_for_card(self, window):
         """A screenshot once the page has painted the card."""
@@ -194,14 +209,15 @@ class window_tests(probe_test):
 
     def serve_foreign_page(self):
         if os.geteuid() != 0:
-            self.skipTest("port 80 on 127.0.0.1 needs root")
+            self.skipTest("a private network with its own port 80 needs root")
         server = loopback_page_server()
         self.addCleanup(server.stop)
         return server
 
     def test_the_page_cannot_take_the_window_to_another_origin(self):
         server = self.serve_foreign_page()
-        probe, window = self.start_probe(extra={"SHELL_PROBE_LEAVE_TO": "http://solvane.localhost/"})
+        probe, window = self.start_probe(extra={"SHELL_PROBE_LEAVE_TO": "http://solvane.localhost/"},
+                                         network=server.network)
         probe.wait_for_line(r'"what":"stayed"', timeout=START_TIMEOUT)
         self.assertEqual(reports(probe)["stayed"], "solvane://localhost/index.html")
         self.assertIn("shell: refused a navigation to http://solvane.localhost/",
@@ -211,7 +227,8 @@ class window_tests(probe_test):
     def test_a_start_page_of_another_origin_gets_no_bridge_and_no_commands(self):
         # The plain-http form of the page origin is a loopback address that anything may serve.
         server = self.serve_foreign_page()
-        probe = self.launch([PROBE], extra_env={"SHELL_PROBE_URL": "http://solvane.localhost/"})
+        probe = self.launch([PROBE], extra_env={"SHELL_PROBE_URL": "http://solvane.localhost/"},
+                            network=server.network)
         window = self.session.find_window(title=TITLE, pid=probe.pid, timeout=START_TIMEOUT)
         found = server.wait_for_report()
         self.assertEqual(found["bridge"], "undefined")
@@ -219,6 +236,9 @@ class window_tests(probe_test):
         self.assertEqual(found["answers"], ["undefined"] * 5)
         dropped = ("shell: dropped a command request from http://solvane.localhost without the "
                    "invoke key")
+        # The page gives up on an answer after a while; the shell's line may come after that.
+        wait_until(lambda: probe.stderr_lines().count(dropped) >= 5, START_TIMEOUT,
+                   message="the shell's five lines on the dropped requests")
         self.assertEqual(probe.stderr_lines().count(dropped), 5)
         self.assertFalse(any(line.startswith("command ") for line in probe.stdout_lines()))
         shape = self.session.geometry(window)
@@ -269,14 +289,16 @@ class window_tests(probe_test):
         self.control(probe, "topmost 1")
         wait_until(lambda: "_NET_WM_STATE_ABOVE" in self.session.wm_state(window),
                    message="the window back on top")
-        time.sleep(0.5)
+        # The window manager handles requests in order: once a later move is done, so is the
+        # second request.
+        self.control(probe, "position 110 60")
+        self.session.wait_for_geometry(window, lambda shape: (shape.x, shape.y) == (110, 60),
+                                       message="the window at (110, 60)")
         self.assertIn("_NET_WM_STATE_ABOVE", self.session.wm_state(window))
 
     def test_queries_answer_from_another_thread(self):
         probe, window = self.start_probe()
-        count = probe.line_count()
-        probe.send("state")
-        state = json.loads(probe.wait_for_line(r"^state (.*)$", after=count).group(1))
+        state = self.query_state(probe)
         self.assertEqual(state["size"], [350 * self.scale, 420 * self.scale])
         self.assertEqual(state["scale"], float(self.scale))
         self.assertTrue(state["visible"])
@@ -336,7 +358,7 @@ class window_tests(probe_test):
         for drag, offset in enumerate(((200, 100), (-150, 50), (100, -120), (-150, -30)), 1):
             before = self.session.geometry(window)
             start = (before.x + 175, before.y + 250)
-            self.session.drag(start, (start[0] + offset[0], start[1] + offset[1]))
+            self.session.drag(start, (start[0] + offset[0], start[1] + offset[1]), window)
             self.session.wait_for_geometry(
                 window, lambda shape: (shape.x, shape.y) == (before.x + offset[0],
                                                              before.y + offset[1]),
@@ -351,8 +373,17 @@ class window_tests(probe_test):
         count = probe.line_count()
         self.session.click(before.x + 175, before.y + 250)
         probe.wait_for_line(r"^command start_drag", after=count)
+        self.query_state(probe)
+
+        def settle():
+            # Asked for after the pointer's motions, so handled after them.
+            self.assertEqual(self.control(probe, "topmost 0"), "done")
+            wait_until(lambda: "_NET_WM_STATE_ABOVE" not in self.session.wm_state(window),
+                       message="the window out of the always-on-top band")
+
         self.assert_pointer_does_not_carry(
-            window, before, [(before.x + 400, before.y + 350), (before.x + 450, before.y + 380)])
+            window, before, [(before.x + 400, before.y + 350), (before.x + 450, before.y + 380)],
+            settle)
 
     def test_closing_the_window_ends_the_program_and_removes_the_tray_icon(self):
         probe, window = self.start_probe()

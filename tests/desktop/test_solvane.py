@@ -8,7 +8,7 @@ import socket
 import threading
 import unittest
 
-from harness import close_to, colour_of, desktop_test_case, wait_until
+from harness import close_to, colour_of, desktop_test_case, geometry, wait_until
 
 PROGRAM = os.environ.get("SOLVANE_PROGRAM", "")
 TITLE = "Solvane"
@@ -26,6 +26,8 @@ CLOSE_DOT = (308, 48)
 CONCISE_DOTS = (275, 42)
 CONCISE_SIZE_DOT = (268, 42)
 ROW_LABEL = (60, 225)
+ADD_EVENT = (125, 292)
+CANCEL = (151, 394)
 ABOVE = "_NET_WM_STATE_ABOVE"
 
 
@@ -115,16 +117,28 @@ class solvane_test(desktop_test_case):
         menu = self.session.wait_for_popup(popups)
         self.session.click(menu.x + menu.width // 2, menu.y + menu.height * (2 * position + 1) // 6)
 
+    def drag_by(self, window, offset):
+        """Drags the card by its row label; the card's geometry once it has moved by offset."""
+        before = self.session.geometry(window)
+        start = self.on_card(window, ROW_LABEL)
+        self.session.drag(start, (start[0] + offset[0], start[1] + offset[1]), window)
+        return self.session.wait_for_geometry(
+            window, lambda shape: (shape.x, shape.y) == (before.x + offset[0],
+                                                         before.y + offset[1]),
+            message=f"the card moved by {offset} with the pointer")
+
     def drag_four_times_in_a_row(self, window):
         # The window manager takes the release that ends a move; every drag must still start one.
         for offset in ((-300, 150), (-200, 100), (250, -100), (200, -150)):
-            before = self.session.geometry(window)
-            start = self.on_card(window, ROW_LABEL)
-            self.session.drag(start, (start[0] + offset[0], start[1] + offset[1]))
-            self.session.wait_for_geometry(
-                window, lambda shape: (shape.x, shape.y) == (before.x + offset[0],
-                                                             before.y + offset[1]),
-                message=f"the card moved by {offset} with the pointer")
+            self.drag_by(window, offset)
+
+    def toggle_pin_and_wait(self, window):
+        """Unpins the card through its toggle. The window manager handles requests in order, so
+        once the card has left the top band, every move the program asked for before is done,
+        and the pointer's motions before the click too. While a move of the card goes on, the
+        window manager takes the click, and the card stays pinned."""
+        self.session.click(*self.on_card(window, PIN_TOGGLE))
+        wait_until(lambda: ABOVE not in self.session.wm_state(window), message="the card unpinned")
 
     def wait_for_exit(self, program):
         # The icon goes as soon as the exit begins; the program itself stays a second longer, for
@@ -172,13 +186,43 @@ class card_tests(solvane_test):
         program, window = self.start()
         self.drag_four_times_in_a_row(window)
 
+    def open_the_form_of_a_low_card(self, window):
+        """Drags the card so low that its open event form does not fit below its top, then
+        opens the form; the card's geometry before it opened."""
+        low = self.drag_by(window, (-400, 660))
+        self.session.click(*self.on_card(window, ADD_EVENT))
+        self.session.wait_for_geometry(
+            window, lambda shape: shape.height == 460 and shape.y < low.y
+            and shape.y + shape.height <= self.session.height,
+            message="the open card pushed up onto the screen by the window manager")
+        return low
+
+    def test_a_drag_of_the_card_pushed_up_by_its_open_form_is_where_it_stays(self):
+        program, window = self.start()
+        self.open_the_form_of_a_low_card(window)
+        dragged = self.drag_by(window, (200, -250))
+        self.session.click(*self.on_card(window, CANCEL))
+        self.wait_for_size(window, (350, 345))
+        self.toggle_pin_and_wait(window)
+        self.assertEqual(self.session.geometry(window), geometry(dragged.x, dragged.y, 350, 345))
+
+    def test_the_card_pushed_up_by_its_open_form_comes_back_when_it_closes(self):
+        program, window = self.start()
+        low = self.open_the_form_of_a_low_card(window)
+        # A click on the card starts no move of it.
+        self.session.click(*self.on_card(window, ROW_LABEL))
+        self.session.click(*self.on_card(window, CANCEL))
+        self.session.wait_for_geometry(window, lambda shape: shape == low,
+                                       message=f"the card back at {low}")
+
     def test_a_quick_click_on_the_card_leaves_it_in_place(self):
         program, window = self.start()
         self.drag_four_times_in_a_row(window)
         before = self.session.geometry(window)
         self.session.click(*self.on_card(window, ROW_LABEL))
         self.assert_pointer_does_not_carry(
-            window, before, [(before.x + 10, before.y + 400), (before.x + 40, before.y + 450)])
+            window, before, [(before.x + 10, before.y + 400), (before.x + 40, before.y + 450)],
+            lambda: self.toggle_pin_and_wait(window))
 
     def test_a_left_click_on_the_tray_icon_hides_and_shows_the_card(self):
         program, window = self.start()
@@ -195,6 +239,25 @@ class card_tests(solvane_test):
         program, window = self.start()
         self.choose_from_tray_menu(2)
         self.assertEqual(self.wait_for_exit(program), 0)
+
+    def test_the_tray_does_nothing_in_the_second_the_exit_takes(self):
+        # A check for updates through a proxy where nothing listens writes a line at once.
+        extra = {"HTTPS_PROXY": "http://127.0.0.1:9", "NO_PROXY": ""}
+        program, window = self.start(extra=extra)
+        self.session.click(*self.on_card(window, THEME_TOGGLE))
+        icon = self.tray_icon()
+        self.choose_from_tray_menu(2)
+        self.session.wait_for_tray_icons(0)
+        # A live icon would hide the card and open its menu on this click, and the keys would
+        # choose "Check for Updates" in it.
+        self.session.click(*icon)
+        self.session.key("Down", "Down", "Return")
+        self.assertTrue(program.running(), "the clicks came after the program had ended")
+        self.assertEqual(program.wait(START_TIMEOUT), 0)
+        self.assertFalse(any("check for updates" in line for line in program.stderr_lines()),
+                         program.stderr_text())
+        # The theme changed just before quitting was written all the same.
+        self.start(extra=extra, card=DARK_CARD_COLOUR)
 
     def test_the_close_dot_ends_with_0(self):
         program, window = self.start()

@@ -6,6 +6,7 @@ namespace {
 
 using shell::gtk::pointer_press;
 using shell::gtk::press_tracker;
+using shell::gtk::release_state;
 
 pointer_press const primary{1, 120.5, 80, 4242};
 
@@ -45,6 +46,23 @@ TEST(press_tracker, the_latest_press_counts) {
 TEST(press_tracker, nothing_held_at_first) {
     press_tracker tracker;
     EXPECT_EQ(tracker.take_for_move(), std::nullopt);
+}
+
+TEST(press_tracker, a_release_reports_the_pressed_button_held_with_the_press_s_modifiers) {
+    struct row {
+        unsigned button;
+        unsigned state;
+        unsigned expected;
+    };
+    // Shift is bit 0 and Control bit 2; Button1Mask is bit 8, Button5Mask bit 12.
+    row const rows[] = {
+        {1, 0, 0x100},         {2, 0, 0x200},     {3, 0, 0x400}, {5, 0, 0x1000},
+        {1, 0x1 | 0x4, 0x105}, {3, 0x100, 0x500}, {8, 0x4, 0x4}, {0, 0x1, 0x1},
+    };
+    for (auto const& row : rows) {
+        SCOPED_TRACE(testing::Message() << "button " << row.button << " state " << row.state);
+        EXPECT_EQ(release_state({row.button, 10, 20, 1, row.state}), row.expected);
+    }
 }
 
 } // namespace

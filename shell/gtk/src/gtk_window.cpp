@@ -140,12 +140,10 @@ void gtk_window::apply_size(application_size size) {
         return;
     // A window manager keeps a window that grows past the screen's edge on the screen by moving
     // it, and leaves it there when it shrinks again. The card keeps its top-left corner: where it
-    // was before the first of a run of resizes.
-    if (!m_anchor && gtk_widget_get_visible(m_window)) {
-        application_point where;
-        gtk_window_get_position(GTK_WINDOW(m_window), &where.x, &where.y);
-        m_anchor = where;
-    }
+    // was before the first of a run of resizes. Moves from here on are the resize's.
+    m_user_moving = false;
+    if (!m_anchor && gtk_widget_get_visible(m_window))
+        m_anchor = client_origin();
     gtk_window_resize(GTK_WINDOW(m_window), size.width, size.height);
 }
 
@@ -160,6 +158,12 @@ result<void> gtk_window::set_logical_position(logical_position position) {
     auto const point = to_application_point(position, scale());
     if (m_hidden_at)
         m_hidden_at = point;
+    // The program's own move gives the card the place it keeps through later resizes.
+    m_user_moving = false;
+    if (m_anchor) {
+        auto const offset = frame_offset();
+        m_anchor = application_point{point.x + offset.x, point.y + offset.y};
+    }
     gtk_window_move(GTK_WINDOW(m_window), point.x, point.y);
     return ok();
 }
@@ -198,6 +202,24 @@ result<void> gtk_window::focus() {
 result<bool> gtk_window::is_visible() {
     TRY(alive());
     return gtk_widget_get_visible(m_window) == TRUE;
+}
+
+application_point gtk_window::client_origin() const {
+    application_point origin;
+    if (auto* native = gtk_widget_get_window(m_window); native != nullptr)
+        gdk_window_get_origin(native, &origin.x, &origin.y);
+    return origin;
+}
+
+application_point gtk_window::frame_offset() const {
+    // Configure events and the anchor place the client area; a move places the frame around it.
+    auto* native = gtk_widget_get_window(m_window);
+    if (native == nullptr)
+        return {};
+    GdkRectangle frame{};
+    gdk_window_get_frame_extents(native, &frame);
+    auto const origin = client_origin();
+    return {origin.x - frame.x, origin.y - frame.y};
 }
 
 bool gtk_window::fits_on_screen(application_point corner, application_size size) const {
@@ -288,6 +310,8 @@ result<void> gtk_window::begin_drag_move() {
     gtk_window_begin_move_drag(GTK_WINDOW(m_window), static_cast<gint>(press->button),
                                static_cast<gint>(std::lround(press->root_x)),
                                static_cast<gint>(std::lround(press->root_y)), press->time);
+    // Whatever the window manager's move does to the card until the next press is the user's.
+    m_user_moving = true;
     release_held_press(*press);
     return ok();
 }
@@ -312,7 +336,8 @@ void gtk_window::release_held_press(pointer_press const& press) {
     release.x_root = press.root_x;
     release.y_root = press.root_y;
     release.button = press.button;
-    release.state = GDK_BUTTON1_MASK;
+    static_assert(GDK_BUTTON1_MASK == 1u << 8 && GDK_BUTTON5_MASK == 1u << 12);
+    release.state = release_state(press);
     gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(
                                     gtk_widget_get_display(m_window))));
     gtk_widget_event(GTK_WIDGET(m_web_view), event);
@@ -341,15 +366,19 @@ gboolean gtk_window::on_configure(GtkWidget*, GdkEventConfigure* event, gpointer
     auto* self = static_cast<gtk_window*>(data);
     application_size const settled{event->width, event->height};
     application_point const placed{event->x, event->y};
+    bool const moved = self->m_placed && *self->m_placed != placed;
+    // A drag is the user's at any size: where it leaves the card is the card's place.
+    if (moved && self->m_user_moving)
+        self->m_anchor.reset();
     // Configure events for older sizes may still be on their way; the asked-for size stands
     // until the window manager has answered it.
     bool const answered = self->m_pending_size && *self->m_pending_size == settled;
     if (!self->m_pending_size || answered) {
-        // A move while no resize of ours is waiting for its answer is the user's (a drag, a
-        // keyboard move): the card's place is wherever that put it. While the card does not fit
-        // below its place, moves are the window manager keeping it on the screen, which may come
-        // after the answer to the resize.
-        if (!self->m_pending_size && self->m_placed && *self->m_placed != placed &&
+        // Another move while no resize of ours is waiting for its answer is the user's too (a
+        // keyboard move, one the window manager started itself). While the card does not fit
+        // below its place, moves are the window manager keeping it on the screen, which may
+        // come after the answer to the resize.
+        if (!self->m_pending_size && moved &&
             (!self->m_anchor || self->fits_on_screen(*self->m_anchor, settled)))
             self->m_anchor.reset();
         self->m_pending_size.reset();
@@ -359,15 +388,22 @@ gboolean gtk_window::on_configure(GtkWidget*, GdkEventConfigure* event, gpointer
     // Moved back only once the new size is in place and fits below the anchor: the window
     // manager pushes a window that does not fit up again.
     if (answered && self->m_anchor && *self->m_anchor != placed &&
-        self->fits_on_screen(*self->m_anchor, settled))
-        gtk_window_move(GTK_WINDOW(self->m_window), self->m_anchor->x, self->m_anchor->y);
+        self->fits_on_screen(*self->m_anchor, settled)) {
+        auto const offset = self->frame_offset();
+        gtk_window_move(GTK_WINDOW(self->m_window), self->m_anchor->x - offset.x,
+                        self->m_anchor->y - offset.y);
+    }
     return FALSE;
 }
 
 gboolean gtk_window::on_button_press(GtkWidget*, GdkEventButton* event, gpointer data) {
     auto* self = static_cast<gtk_window*>(data);
-    if (event->type == GDK_BUTTON_PRESS)
-        self->m_press.pressed({event->button, event->x_root, event->y_root, event->time});
+    if (event->type == GDK_BUTTON_PRESS) {
+        // The window manager's move has ended by the time a press reaches the page again.
+        self->m_user_moving = false;
+        self->m_press.pressed(
+            {event->button, event->x_root, event->y_root, event->time, event->state});
+    }
     return FALSE;
 }
 

@@ -44,6 +44,8 @@ class gtk_window final : public window_backend {
     [[nodiscard]] result<void> alive() const;
     void apply_size(application_size size);
     void release_held_press(pointer_press const& press);
+    [[nodiscard]] application_point client_origin() const;
+    [[nodiscard]] application_point frame_offset() const;
     [[nodiscard]] bool fits_on_screen(application_point corner, application_size size) const;
     result<void> build(window_settings const& settings, webview_setup const& setup);
 
@@ -72,10 +74,12 @@ class gtk_window final : public window_backend {
     application_size m_size;
     std::optional<application_size> m_pending_size;
     std::optional<application_point> m_hidden_at;
-    // Where the card's top-left belongs while its own resizes go on, and where the last
-    // configure event put it.
+    // Where the card's client area belongs while its own resizes go on, and where the last
+    // configure event put it, both in root coordinates.
     std::optional<application_point> m_anchor;
     std::optional<application_point> m_placed;
+    // A move begun from the page's drag is going on, or has just ended.
+    bool m_user_moving = false;
     bool m_topmost = false;
     bool m_fixed_size = false;
 };

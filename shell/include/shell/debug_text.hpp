@@ -5,9 +5,10 @@
 
 namespace shell {
 
-// A text as a debug form shows it: in double quotes, with quotes, backslashes and control
-// characters escaped ("\"", "\\", "\n", "\u{1b}"), so an error nested in another stays readable
-// and its end is never in doubt.
+// A text as a debug form shows it: in double quotes, with quotes, backslashes, control
+// characters and the code points that print nothing escaped ("\"", "\\", "\n", "\u{1b}",
+// "\u{85}", "\u{200b}"), so an error nested in another stays readable and its end is never in
+// doubt.
 [[nodiscard]] std::string debug_quoted(std::string_view text);
 
 } // namespace shell

@@ -13,8 +13,14 @@ struct pointer_press {
     double root_x = 0;
     double root_y = 0;
     std::uint32_t time = 0;
+    // The buttons and modifiers held just before the press, as X reports them.
+    unsigned state = 0;
     friend bool operator==(pointer_press const&, pointer_press const&) = default;
 };
+
+// The state that the release of a press reports: the press's own, with its button still held (X
+// reports the state from before the event). Buttons past the fifth have no bit of their own.
+[[nodiscard]] unsigned release_state(pointer_press const& press);
 
 class press_tracker {
   public:
