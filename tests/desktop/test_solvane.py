@@ -116,6 +116,12 @@ class solvane_test(desktop_test_case):
         self.session.click(*self.tray_icon(), button=3)
         menu = self.session.wait_for_popup(popups)
         self.session.click(menu.x + menu.width // 2, menu.y + menu.height * (2 * position + 1) // 6)
+        return menu
+
+    def wait_for_menu_closed(self, menu):
+        # Until the menu has gone it holds the pointer, and a click meant for the card closes it.
+        wait_until(lambda: menu not in self.session.popup_windows().values(),
+                   message="the tray menu closed")
 
     def drag_by(self, window, offset):
         """Drags the card by its row label; the card's geometry once it has moved by offset."""
@@ -317,9 +323,10 @@ class card_tests(solvane_test):
                 self.choose_from_tray_menu(0)
                 wait_until(lambda: not self.session.window_exists(window),
                            message="the card hidden from the menu")
-                self.choose_from_tray_menu(0)
+                menu = self.choose_from_tray_menu(0)
                 wait_until(lambda: self.session.window_exists(window),
                            message="the card shown from the menu")
+                self.wait_for_menu_closed(menu)
                 self.session.click(*self.on_card(window, PIN_TOGGLE))
                 wait_until(lambda: ABOVE not in self.session.wm_state(window),
                            message="the card unpinned")
