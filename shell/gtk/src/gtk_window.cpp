@@ -232,8 +232,11 @@ bool gtk_window::fits_on_screen(application_point corner, application_size size)
 result<physical_size> gtk_window::outer_physical_size() {
     TRY(alive());
     auto outer = m_size;
-    // A decorated window's frame adds to the size the program set.
-    if (auto* native = gtk_widget_get_window(m_window); native != nullptr) {
+    // A decorated window's frame adds to the size the program set. An undecorated one has no
+    // frame to add: while a resize is on its way the frame and the window report different
+    // sizes, and their difference would be taken for a frame.
+    auto* native = gtk_widget_get_window(m_window);
+    if (native != nullptr && gtk_window_get_decorated(GTK_WINDOW(m_window))) {
         GdkRectangle frame{};
         gdk_window_get_frame_extents(native, &frame);
         auto const width = gdk_window_get_width(native);
