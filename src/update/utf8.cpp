@@ -56,13 +56,8 @@ std::u32string decode_utf8(std::string_view text) {
             text.remove_prefix(static_cast<std::size_t>(-length));
             continue;
         }
-        auto lead = static_cast<unsigned char>(text[0]);
-        char32_t code_point = length == 1   ? lead
-                              : length == 2 ? lead & 0x1fu
-                              : length == 3 ? lead & 0x0fu
-                                            : lead & 0x07u;
-        for (std::ptrdiff_t index = 1; index < length; ++index)
-            code_point = (code_point << 6) | (static_cast<unsigned char>(text[index]) & 0x3fu);
+        auto sequence = reinterpret_cast<std::uint8_t const*>(text.data());
+        auto code_point = shell::utf8_code_point({sequence, static_cast<std::size_t>(length)});
         result.push_back(code_point);
         text.remove_prefix(static_cast<std::size_t>(length));
     }
