@@ -1,4 +1,4 @@
-#include <update/http_client.hpp>
+#include <update/http/http_client.hpp>
 
 #include <test_servers.hpp>
 
