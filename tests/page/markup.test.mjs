@@ -507,6 +507,34 @@ describe('looks', () => {
         });
     });
 
+    test('three 200-character names each end at least 6 px before their count, and Edit shows', async () => {
+        const names = ['W'.repeat(200), 'alert('.repeat(34).slice(0, 200), 'The day we all go to the lake '.repeat(7).slice(0, 200)];
+        const dates = ['2026-12-26', '2027-01-06', '2027-03-01'];
+        const entries = names.map((name, index) => ({ name, date: dates[index] }));
+        await withCard({ storage: { customEvents: JSON.stringify(entries) }, viewport: { width: 350, height: 600 } }, async ({ page }) => {
+            const rows = await page.evaluate(() => {
+                const card = document.querySelector('.widget-container').getBoundingClientRect();
+                return [...document.querySelectorAll('#events-container .metric-row')].map((row) => {
+                    const name = row.querySelector('.label').getBoundingClientRect();
+                    const count = row.querySelector('.value').getBoundingClientRect();
+                    const edit = row.querySelector('.edit-event-btn');
+                    const place = edit.getBoundingClientRect();
+                    return {
+                        gap: count.left - name.right,
+                        count: row.querySelector('.value').innerText,
+                        edit: edit.checkVisibility() && place.width > 0 && place.right <= card.right - 30 + 0.5,
+                    };
+                });
+            });
+            assert.deepEqual(rows.map((row) => row.count), ['2 DAYS', '13 DAYS', '67 DAYS']);
+            for (const [index, row] of rows.entries()) {
+                assert.ok(row.gap >= 6, `the name of row ${index} ends ${row.gap} px before its count`);
+                assert.equal(row.edit, true, `Edit of row ${index} on the card`);
+            }
+            await page.screenshot({ path: path.join(artifacts, 'long-names.png') });
+        });
+    });
+
     test('with every outside request refused the header is set in Crimson Pro', async () => {
         await withCard({}, async ({ page, outsideRequests, pageErrors }) => {
             await page.evaluate(() => document.fonts.ready);
