@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs everything the project needs on a Debian 12 machine: the Debian packages listed in
-# scripts/debian-packages.txt and the page tests' npm packages pinned in tests/page.
+# scripts/debian-packages.txt, and the npm packages pinned in the lock files of the page's fonts
+# (third_party/fonts, read by the build) and of the page tests (tests/page).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,11 +22,11 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
-    echo "setup: Node.js with npm is needed for the page tests" >&2
+    echo "setup: Node.js with npm is needed for the page's fonts and the page tests" >&2
     exit 1
 fi
-if [ -f tests/page/package-lock.json ]; then
-    if [ ! -d tests/page/node_modules ] || [ tests/page/package-lock.json -nt tests/page/node_modules/.package-lock.json ]; then
-        (cd tests/page && npm ci --no-audit --no-fund)
+for project in third_party/fonts tests/page; do
+    if [ ! -d "$project/node_modules" ] || [ "$project/package-lock.json" -nt "$project/node_modules/.package-lock.json" ]; then
+        (cd "$project" && npm ci --no-audit --no-fund)
     fi
-fi
+done

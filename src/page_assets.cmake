@@ -44,6 +44,23 @@ endfunction()
 
 file(MAKE_DIRECTORY "${SOLVANE_GENERATED_DIR}")
 
+# The header's font ships with the page, so that the card never waits on a network. Its files
+# come from the npm package pinned in third_party/fonts; its licence sits beside the lock file.
+set(SOLVANE_PAGE_FONT_DIR
+    "${PROJECT_SOURCE_DIR}/third_party/fonts/node_modules/@fontsource-variable/crimson-pro/files"
+    CACHE PATH "Folder of the Crimson Pro woff2 files the page ships with")
+set(SOLVANE_PAGE_FONTS crimson-pro-latin-wght-normal.woff2 crimson-pro-latin-wght-italic.woff2)
+foreach(font IN LISTS SOLVANE_PAGE_FONTS)
+    set(font_file "${SOLVANE_PAGE_FONT_DIR}/${font}")
+    # A file removed after configuring brings the build back here instead of to a bare
+    # missing-input error.
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${font_file}")
+    if(NOT EXISTS "${font_file}")
+        message(FATAL_ERROR "The page's font file ${font_file} is missing. "
+            "Install the page's fonts with scripts/setup.sh (npm ci in third_party/fonts).")
+    endif()
+endforeach()
+
 solvane_generate_page_assets(
     HEADER "${SOLVANE_GENERATED_DIR}/page_asset_data.hpp"
     SOURCE "${SOLVANE_GENERATED_DIR}/page_asset_data.cpp"
@@ -54,7 +71,9 @@ solvane_generate_page_assets(
         /assets/trayIconTemplate.png "${PROJECT_SOURCE_DIR}/app/assets/trayIconTemplate.png"
         /assets/trayIconTemplate@2x.png "${PROJECT_SOURCE_DIR}/app/assets/trayIconTemplate@2x.png"
         /index.html "${PROJECT_SOURCE_DIR}/app/index.html"
-        /styles.css "${PROJECT_SOURCE_DIR}/app/styles.css")
+        /styles.css "${PROJECT_SOURCE_DIR}/app/styles.css"
+        /fonts/crimson-pro-latin-wght-normal.woff2 "${SOLVANE_PAGE_FONT_DIR}/crimson-pro-latin-wght-normal.woff2"
+        /fonts/crimson-pro-latin-wght-italic.woff2 "${SOLVANE_PAGE_FONT_DIR}/crimson-pro-latin-wght-italic.woff2")
 
 solvane_generate_icon(
     HEADER "${SOLVANE_GENERATED_DIR}/app_icon_data.hpp"

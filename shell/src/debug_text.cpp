@@ -56,12 +56,18 @@ std::string debug_quoted(std::string_view text) {
         auto const [length, valid] = utf8_sequence(rest);
         auto const sequence = rest.first(length);
         rest = rest.subspan(length);
-        if (length > 1 || !valid) {
-            // Bytes that are not UTF-8 are kept as they come.
-            if (valid && !is_printable(utf8_code_point(sequence)))
-                quoted += escaped(utf8_code_point(sequence));
-            else
+        if (!valid) {
+            // Each byte outside a well-formed sequence is written by its value, so the text stays
+            // UTF-8 and no 8-bit control or disguised character reaches a terminal.
+            for (auto const byte : sequence)
+                quoted += fmt::format("\\x{:02x}", byte);
+            continue;
+        }
+        if (length > 1) {
+            if (is_printable(utf8_code_point(sequence)))
                 quoted.append(reinterpret_cast<char const*>(sequence.data()), sequence.size());
+            else
+                quoted += escaped(utf8_code_point(sequence));
             continue;
         }
         auto const character = static_cast<char>(sequence[0]);

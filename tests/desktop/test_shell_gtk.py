@@ -492,13 +492,18 @@ class no_display_tests(unittest.TestCase):
             rows = ((None, 'Runtime(CreateEventLoop("cannot open the X display: DISPLAY is not '
                            'set"))'),
                     (":987", 'Runtime(CreateEventLoop("cannot open the X display \\":987\\": '
-                             'the display is unreachable"))'))
+                             'the display is unreachable"))'),
+                    # Bytes that are not UTF-8, an 8-bit control sequence introducer and an
+                    # overlong quote among them, are written by their values.
+                    ("\udc9b31mX\udcc0\udca2", 'Runtime(CreateEventLoop("cannot open the X '
+                     'display \\"\\x9b31mX\\xc0\\xa2\\": the display is unreachable"))'))
             for display, message in rows:
                 with self.subTest(display=display):
                     extra = {"DISPLAY": display} if display else None
                     probe = session.launch([PROBE], home, display=False, extra_env=extra)
                     self.assertEqual(probe.wait(), 101)
                     self.assertIn(message, probe.stderr_text())
+                    self.assertNotIn("\ufffd", probe.stderr_text(), "not UTF-8")
                     self.assertNotIn("setup done", probe.stdout_lines())
         finally:
             session.stop()

@@ -29,16 +29,23 @@ ROW_LABEL = (60, 225)
 ADD_EVENT = (125, 292)
 CANCEL = (151, 394)
 ABOVE = "_NET_WM_STATE_ABOVE"
+# The header's last line, "of the year.", lies in these rows; set in Crimson Pro it ends near
+# x = 190, in the generic serif face near 258.
+HEADER_LAST_LINE_ROWS = range(145, 190)
+HEADER_COLOUR = colour_of("#7b7167")
 
 
-class closing_proxy:
-    """A loopback port that takes every connection and closes it at once: a proxy through which
-    each request fails, and which counts the requests that came."""
+class loopback_proxy:
+    """A loopback port that takes every connection and counts it. It closes each one at once (a
+    proxy through which every request fails), or, silent, holds it open and never says a word (a
+    firewall that drops packets, a captive portal, a proxy that hangs)."""
 
-    def __init__(self):
+    def __init__(self, silent=False):
         self._socket = socket.create_server(("127.0.0.1", 0))
         self._socket.settimeout(0.2)
         self.url = f"http://127.0.0.1:{self._socket.getsockname()[1]}"
+        self._silent = silent
+        self._held = []
         self._lock = threading.Lock()
         self._connections = 0
         self._stopping = False
@@ -51,7 +58,10 @@ class closing_proxy:
                 connection, _ = self._socket.accept()
             except OSError:
                 continue
-            connection.close()
+            if self._silent:
+                self._held.append(connection)
+            else:
+                connection.close()
             with self._lock:
                 self._connections += 1
 
@@ -62,7 +72,16 @@ class closing_proxy:
     def stop(self):
         self._stopping = True
         self._thread.join(5)
+        for connection in self._held:
+            connection.close()
         self._socket.close()
+
+
+def every_proxy_variable(url):
+    names = ("HTTPS_PROXY", "HTTP_PROXY", "ALL_PROXY")
+    variables = {name: url for name in names + tuple(name.lower() for name in names)}
+    variables.update({"NO_PROXY": "", "no_proxy": ""})
+    return variables
 
 
 class solvane_test(desktop_test_case):
@@ -290,6 +309,29 @@ class card_tests(solvane_test):
         self.assertEqual(self.wait_for_exit(program), 0)
         self.start(card=DARK_CARD_COLOUR)
 
+    def header_last_line_end(self, window):
+        """The right-most column of the header's last line, in CSS pixels, or None."""
+        shape = self.session.geometry(window)
+        image = self.session.screenshot()
+        columns = [x for y in HEADER_LAST_LINE_ROWS for x in range(40, 330)
+                   if close_to(image.pixel(shape.x + x, shape.y + y), HEADER_COLOUR, 40)]
+        return max(columns, default=None)
+
+    def test_behind_a_proxy_that_never_answers_the_card_draws_at_once_and_moves(self):
+        # The page needs nothing from the network, its font included: the proxy is never asked.
+        proxy = loopback_proxy(silent=True)
+        self.addCleanup(proxy.stop)
+        program, window = self.start(extra=every_proxy_variable(proxy.url))
+
+        def set_in_crimson_pro():
+            end = self.header_last_line_end(window)
+            return end is not None and end < 225
+
+        wait_until(set_in_crimson_pro, START_TIMEOUT, interval=0.3,
+                   message="the header's last line set in Crimson Pro")
+        self.drag_by(window, (-300, 150))
+        self.assertEqual(proxy.connections(), 0)
+
     def test_check_for_updates_reports_its_outcome_on_standard_error(self):
         # The request goes to a proxy on a loopback port where nothing listens, so it never leaves
         # the machine and fails the way an unreachable server does.
@@ -306,7 +348,7 @@ class card_tests(solvane_test):
         # connection must not take the stream's number, or the check's line lands in it.
         for stream in (2, 1):
             with self.subTest(closed=stream):
-                proxy = closing_proxy()
+                proxy = loopback_proxy()
                 self.addCleanup(proxy.stop)
                 command = ["/bin/sh", "-c", f'exec "$0" {stream}>&-', PROGRAM]
                 program, window = self.start(

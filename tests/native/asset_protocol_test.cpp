@@ -17,8 +17,13 @@ std::vector<std::uint8_t> bytes_of(std::string_view text) {
     return {text.begin(), text.end()};
 }
 
+// A path under app/, or under fonts/ for the font files the build takes from their package.
 std::vector<std::uint8_t> source_bytes(std::string_view relative) {
-    return bytes_of(test_support::read_file(test_support::source_dir() / relative));
+    constexpr std::string_view fonts = "fonts/";
+    auto const file = relative.starts_with(fonts)
+                          ? test_support::page_font_dir() / relative.substr(fonts.size())
+                          : test_support::source_dir() / relative;
+    return bytes_of(test_support::read_file(file));
 }
 
 struct served_row {
@@ -44,6 +49,13 @@ TEST(asset_protocol, serves_the_page_files) {
         {"/assets/trayIconTemplate@2x.png", "image/png", "app/assets/trayIconTemplate@2x.png"},
         {"/assets/trayIconTemplate@3x.png", "image/png", "app/assets/trayIconTemplate@3x.png"},
         {"/assets//trayIconTemplate.png", "image/png", "app/assets/trayIconTemplate.png"},
+        // The header's font, beside the page's own files.
+        {"/fonts/crimson-pro-latin-wght-normal.woff2", "font/woff2",
+         "fonts/crimson-pro-latin-wght-normal.woff2"},
+        {"/fonts/crimson-pro-latin-wght-italic.woff2", "font/woff2",
+         "fonts/crimson-pro-latin-wght-italic.woff2"},
+        {"/fonts/crimson-pro-latin-wght-italic.woff2/", "font/woff2",
+         "fonts/crimson-pro-latin-wght-italic.woff2"},
         // A path that names nothing gets the markup, and its signature beats the extension.
         {"/nothing.js", "text/html", markup},
         {"/nothing.css", "text/html", markup},

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,21 +21,29 @@ namespace {
 
 struct embedded_file {
     std::string_view path;
-    std::string_view source;
+    std::filesystem::path source;
 };
 
-// The table's stored order.
-constexpr std::array<embedded_file, 6> embedded_files{{
-    {"/renderer.js", "app/renderer.js"},
-    {"/assets/trayIconTemplate@3x.png", "app/assets/trayIconTemplate@3x.png"},
-    {"/assets/trayIconTemplate.png", "app/assets/trayIconTemplate.png"},
-    {"/assets/trayIconTemplate@2x.png", "app/assets/trayIconTemplate@2x.png"},
-    {"/index.html", "app/index.html"},
-    {"/styles.css", "app/styles.css"},
-}};
+// The table's stored order: the page's own files, then the header's font.
+std::vector<embedded_file> embedded_files() {
+    auto const app = test_support::source_dir() / "app";
+    auto const fonts = test_support::page_font_dir();
+    return {
+        {"/renderer.js", app / "renderer.js"},
+        {"/assets/trayIconTemplate@3x.png", app / "assets/trayIconTemplate@3x.png"},
+        {"/assets/trayIconTemplate.png", app / "assets/trayIconTemplate.png"},
+        {"/assets/trayIconTemplate@2x.png", app / "assets/trayIconTemplate@2x.png"},
+        {"/index.html", app / "index.html"},
+        {"/styles.css", app / "styles.css"},
+        {"/fonts/crimson-pro-latin-wght-normal.woff2",
+         fonts / "crimson-pro-latin-wght-normal.woff2"},
+        {"/fonts/crimson-pro-latin-wght-italic.woff2",
+         fonts / "crimson-pro-latin-wght-italic.woff2"},
+    };
+}
 
-std::vector<std::uint8_t> source_bytes(std::string_view relative) {
-    auto text = test_support::read_file(test_support::source_dir() / relative);
+std::vector<std::uint8_t> source_bytes(std::filesystem::path const& file) {
+    auto text = test_support::read_file(file);
     return {text.begin(), text.end()};
 }
 
@@ -49,12 +58,22 @@ std::vector<std::uint8_t> one_shot_decode(std::span<std::uint8_t const> body, st
 
 TEST(asset_table, every_embedded_file_decodes_to_its_source_file) {
     auto table = solvane::build_asset_table();
-    for (auto const& file : embedded_files) {
+    for (auto const& file : embedded_files()) {
         SCOPED_TRACE(file.path);
         auto bytes = table.lookup_asset(file.path);
         ASSERT_TRUE(bytes.has_value());
         EXPECT_EQ(*bytes, source_bytes(file.source));
     }
+}
+
+// The font ships under its licence, kept beside its lock file; an upgraded package must bring
+// its own text along.
+TEST(asset_table, the_font_licence_in_the_tree_is_the_one_its_package_carries) {
+    auto const package_licence = test_support::page_font_dir().parent_path() / "LICENSE";
+    auto const kept = test_support::read_file(test_support::source_dir() /
+                                              "third_party/fonts/crimson-pro-OFL.txt");
+    EXPECT_EQ(kept, test_support::read_file(package_licence));
+    EXPECT_NE(kept.find("SIL OPEN FONT LICENSE Version 1.1"), std::string::npos);
 }
 
 TEST(asset_table, only_the_exact_path_hits) {
@@ -76,17 +95,18 @@ TEST(asset_table, every_lookup_returns_a_buffer_of_its_own) {
     ASSERT_TRUE(first && second);
     EXPECT_NE(first->data(), second->data());
     EXPECT_EQ(*first, *second);
-    EXPECT_EQ(*first, source_bytes("app/styles.css"));
+    EXPECT_EQ(*first, source_bytes(test_support::source_dir() / "app/styles.css"));
 }
 
 TEST(asset_table, lists_the_stored_streams_in_stored_order) {
     auto table = solvane::build_asset_table();
     auto entries = table.list_assets();
-    ASSERT_EQ(entries.size(), embedded_files.size());
+    auto const files = embedded_files();
+    ASSERT_EQ(entries.size(), files.size());
     for (std::size_t index = 0; index < entries.size(); ++index) {
-        SCOPED_TRACE(embedded_files[index].path);
-        EXPECT_EQ(entries[index].path, embedded_files[index].path);
-        auto file = source_bytes(embedded_files[index].source);
+        SCOPED_TRACE(files[index].path);
+        EXPECT_EQ(entries[index].path, files[index].path);
+        auto file = source_bytes(files[index].source);
         EXPECT_FALSE(std::equal(entries[index].body.begin(), entries[index].body.end(),
                                 file.begin(), file.end()));
         EXPECT_EQ(one_shot_decode(entries[index].body, file.size()), file);
@@ -95,16 +115,17 @@ TEST(asset_table, lists_the_stored_streams_in_stored_order) {
 
 TEST(asset_table, serves_many_threads_at_once) {
     auto const table = solvane::build_asset_table();
+    auto const files = embedded_files();
     std::vector<std::vector<std::uint8_t>> expected;
-    for (auto const& file : embedded_files)
+    for (auto const& file : files)
         expected.push_back(source_bytes(file.source));
     std::atomic<int> mismatches = 0;
     std::vector<std::thread> threads;
     for (int thread = 0; thread < 4; ++thread) {
         threads.emplace_back([&, thread] {
             for (int round = 0; round < 100; ++round) {
-                auto index = static_cast<std::size_t>(thread + round) % embedded_files.size();
-                if (table.lookup_asset(embedded_files[index].path) != expected[index])
+                auto index = static_cast<std::size_t>(thread + round) % files.size();
+                if (table.lookup_asset(files[index].path) != expected[index])
                     ++mismatches;
             }
         });

@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { before, describe, test } from 'node:test';
-import { artifactsFolder, fontFileHost, fontSheetHost, useSession } from './support/card.mjs';
+import { artifactsFolder, pageFonts, useSession } from './support/card.mjs';
 import { box, pixelAt, styleOf, waitForStyle } from './support/page-helpers.mjs';
 
 const session = useSession();
@@ -155,16 +155,7 @@ describe('document', () => {
                 charset: 'UTF-8',
                 viewport: 'width=device-width, initial-scale=1.0',
                 title: 'Solvane',
-                links: [
-                    { rel: 'preconnect', href: fontSheetHost + '/', crossorigin: null },
-                    { rel: 'preconnect', href: fontFileHost + '/', crossorigin: '' },
-                    {
-                        rel: 'stylesheet',
-                        href: fontSheetHost + '/css2?family=Crimson+Pro:ital,wght@0,200..900;1,200..900&display=swap',
-                        crossorigin: null,
-                    },
-                    { rel: 'stylesheet', href: origin + '/styles.css', crossorigin: null },
-                ],
+                links: [{ rel: 'stylesheet', href: origin + '/styles.css', crossorigin: null }],
                 styleElements: 0,
                 inlineScripts: 0,
             });
@@ -189,15 +180,44 @@ describe('document', () => {
         }
     });
 
-    test('the web font is asked for once and nothing else leaves the machine', async () => {
-        await withCard({}, async ({ page, outsideRequests }) => {
+    test('the page asks for nothing beyond its own files, its font among them', async () => {
+        await withCard({}, async ({ page, ownRequests, outsideRequests }) => {
             await page.evaluate(() => document.fonts.ready);
             assert.ok(await page.evaluate(() => document.fonts.check('italic 400 40px "Crimson Pro"')));
-            const sheets = outsideRequests.filter((url) => url.startsWith(fontSheetHost));
-            assert.deepEqual(sheets, [
-                fontSheetHost + '/css2?family=Crimson+Pro:ital,wght@0,200..900;1,200..900&display=swap',
+            // The header is italic throughout, so the upright face is never fetched.
+            assert.deepEqual(ownRequests.toSorted(), ['/fonts/crimson-pro-latin-wght-italic.woff2', '/index.html', '/renderer.js', '/styles.css']);
+            assert.deepEqual(outsideRequests, []);
+        });
+    });
+
+    test('the font is declared upright and italic, weights 200 to 900, drawn at once and swapped in', async () => {
+        await withCard({}, async ({ page }) => {
+            const faces = await page.evaluate(() =>
+                [...document.styleSheets]
+                    .flatMap((sheet) => [...sheet.cssRules])
+                    .filter((rule) => rule instanceof CSSFontFaceRule)
+                    .map((rule) => ({
+                        family: rule.style.getPropertyValue('font-family'),
+                        style: rule.style.getPropertyValue('font-style'),
+                        weight: rule.style.getPropertyValue('font-weight'),
+                        display: rule.style.getPropertyValue('font-display'),
+                        src: rule.style.getPropertyValue('src'),
+                    }))
+            );
+            assert.deepEqual(faces, [
+                { family: '"Crimson Pro"', style: 'normal', weight: '200 900', display: 'swap', src: `url("fonts/${pageFonts[0]}") format("woff2")` },
+                { family: '"Crimson Pro"', style: 'italic', weight: '200 900', display: 'swap', src: `url("fonts/${pageFonts[1]}") format("woff2")` },
             ]);
-            assert.ok(outsideRequests.every((url) => url.startsWith(fontSheetHost) || url.startsWith(fontFileHost)));
+            // Both faces load and hold the header's letters at both ends of the weight range.
+            const loaded = await page.evaluate(async () => {
+                const results = [];
+                for (const font of ['200 40px "Crimson Pro"', 'italic 200 40px "Crimson Pro"', '900 40px "Crimson Pro"', 'italic 900 40px "Crimson Pro"']) {
+                    const faces = await document.fonts.load(font, 'You have 52 weeks left of the year.');
+                    results.push(faces.map((face) => `${face.style} ${face.weight} ${face.status}`).join());
+                }
+                return results;
+            });
+            assert.deepEqual(loaded, ['normal 200 900 loaded', 'italic 200 900 loaded', 'normal 200 900 loaded', 'italic 200 900 loaded']);
         });
     });
 });
@@ -487,25 +507,50 @@ describe('looks', () => {
         });
     });
 
-    test('the header is set in Crimson Pro, and in the serif family without the font service', async () => {
-        const card = await session.open({ time: winterMorning });
-        try {
-            await card.page.evaluate(() => document.fonts.ready);
-            const loaded = await headerWidths(card.page);
-            assert.notEqual(loaded.header, loaded.serif);
-            await card.context.unroute('**/*');
-            await card.context.route('**/*', (route) =>
-                route.request().url().startsWith(session.server.origin) ? route.continue() : route.abort()
-            );
-            await card.page.reload();
-            await card.page.evaluate(() => document.fonts.ready);
-            const unreachable = await headerWidths(card.page);
-            assert.equal(unreachable.header, unreachable.serif);
-            assert.equal(await card.page.locator('#weeks-left').innerText(), '1');
-            assert.deepEqual(card.pageErrors, []);
-        } finally {
-            await card.close();
-        }
+    test('three 200-character names each end at least 6 px before their count, and Edit shows', async () => {
+        const names = ['W'.repeat(200), 'alert('.repeat(34).slice(0, 200), 'The day we all go to the lake '.repeat(7).slice(0, 200)];
+        const dates = ['2026-12-26', '2027-01-06', '2027-03-01'];
+        const entries = names.map((name, index) => ({ name, date: dates[index] }));
+        await withCard({ storage: { customEvents: JSON.stringify(entries) }, viewport: { width: 350, height: 600 } }, async ({ page }) => {
+            const rows = await page.evaluate(() => {
+                const card = document.querySelector('.widget-container').getBoundingClientRect();
+                return [...document.querySelectorAll('#events-container .metric-row')].map((row) => {
+                    const name = row.querySelector('.label').getBoundingClientRect();
+                    const count = row.querySelector('.value').getBoundingClientRect();
+                    const edit = row.querySelector('.edit-event-btn');
+                    const place = edit.getBoundingClientRect();
+                    return {
+                        gap: count.left - name.right,
+                        count: row.querySelector('.value').innerText,
+                        edit: edit.checkVisibility() && place.width > 0 && place.right <= card.right - 30 + 0.5,
+                    };
+                });
+            });
+            assert.deepEqual(rows.map((row) => row.count), ['2 DAYS', '13 DAYS', '67 DAYS']);
+            for (const [index, row] of rows.entries()) {
+                assert.ok(row.gap >= 6, `the name of row ${index} ends ${row.gap} px before its count`);
+                assert.equal(row.edit, true, `Edit of row ${index} on the card`);
+            }
+            await page.screenshot({ path: path.join(artifacts, 'long-names.png') });
+        });
+    });
+
+    test('with every outside request refused the header is set in Crimson Pro', async () => {
+        await withCard({}, async ({ page, outsideRequests, pageErrors }) => {
+            await page.evaluate(() => document.fonts.ready);
+            const face = await page.evaluate(() => {
+                const header = getComputedStyle(document.getElementById('main-header'));
+                return [...document.fonts]
+                    .filter((font) => font.family.replaceAll('"', '') === 'Crimson Pro' && font.style === header.fontStyle)
+                    .map((font) => font.status);
+            });
+            assert.deepEqual(face, ['loaded']);
+            const widths = await headerWidths(page);
+            assert.notEqual(widths.header, widths.serif);
+            assert.equal(await page.locator('#weeks-left').innerText(), '1');
+            assert.deepEqual(outsideRequests, []);
+            assert.deepEqual(pageErrors, []);
+        });
     });
 });
 

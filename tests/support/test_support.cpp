@@ -14,6 +14,10 @@ std::filesystem::path source_dir() {
     return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
 }
 
+std::filesystem::path page_font_dir() {
+    return SOLVANE_PAGE_FONT_DIR;
+}
+
 std::string read_file(std::filesystem::path const& path) {
     std::ifstream stream(path, std::ios::binary);
     EXPECT_TRUE(stream.good()) << "cannot open " << path;

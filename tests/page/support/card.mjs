@@ -1,6 +1,6 @@
-// Runs the card page in real Chromium: a loopback server for app/, the web-font hosts
-// answered from a local copy of the font, a recording stand-in for the shell's bridge,
-// and a controllable clock and time zone.
+// Runs the card page in real Chromium: a loopback server for the page's files (app/ and the
+// font the page ships with), every other request refused, a recording stand-in for the shell's
+// bridge, and a controllable clock and time zone.
 import { readFile, mkdir } from 'node:fs/promises';
 import { createServer } from 'node:http';
 import path from 'node:path';
@@ -10,19 +10,28 @@ import { chromium } from 'playwright-core';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const appFolder = path.resolve(here, '../../../app');
-const fontFolder = path.resolve(here, '../node_modules/@fontsource/crimson-pro');
-
-export const fontSheetHost = 'https://fonts.googleapis.com';
-export const fontFileHost = 'https://fonts.gstatic.com';
-const fontFilePath = '/s/crimsonpro/local/';
+// The build embeds these files under /fonts/ beside the page's own.
+const fontFolder = path.resolve(here, '../../../third_party/fonts/node_modules/@fontsource-variable/crimson-pro/files');
+export const pageFonts = ['crimson-pro-latin-wght-normal.woff2', 'crimson-pro-latin-wght-italic.woff2'];
 
 const contentTypes = {
     '.html': 'text/html; charset=utf-8',
     '.js': 'text/javascript; charset=utf-8',
     '.css': 'text/css; charset=utf-8',
+    '.woff2': 'font/woff2',
 };
 
-// Serves the page's files from app/.
+// The file a request path names, or null.
+function pageFile(name) {
+    const font = name.match(/^\/fonts\/([^/]+)$/);
+    if (font) {
+        return pageFonts.includes(font[1]) ? path.join(fontFolder, font[1]) : null;
+    }
+    const file = path.join(appFolder, path.normalize(name === '/' ? '/index.html' : name));
+    return file.startsWith(appFolder + path.sep) ? file : null;
+}
+
+// Serves the page's files: app/, and the page's fonts under /fonts/.
 export async function startServer() {
     const server = createServer(async (request, response) => {
         const name = new URL(request.url, 'http://127.0.0.1').pathname;
@@ -31,8 +40,8 @@ export async function startServer() {
             response.end();
             return;
         }
-        const file = path.join(appFolder, path.normalize(name === '/' ? '/index.html' : name));
-        if (!file.startsWith(appFolder + path.sep)) {
+        const file = pageFile(name);
+        if (file === null) {
             response.writeHead(404);
             response.end();
             return;
@@ -74,54 +83,16 @@ export async function launchBrowser() {
     });
 }
 
-let fontSheet;
-
-// The css2 answer for every weight from 200 to 900, upright and italic, with the
-// font files pointed at the font-file host.
-async function fontSheetText() {
-    if (fontSheet === undefined) {
-        const parts = [];
-        for (let weight = 200; weight <= 900; weight += 100) {
-            for (const style of ['', '-italic']) {
-                const css = await readFile(path.join(fontFolder, `${weight}${style}.css`), 'utf8');
-                parts.push(css.replaceAll('./files/', fontFileHost + fontFilePath));
-            }
-        }
-        fontSheet = parts.join('\n');
-    }
-    return fontSheet;
-}
-
-async function routeOutsideRequests(context, origin, outsideRequests) {
+// The page needs nothing beyond its own files: every request is recorded, and those that go
+// anywhere else are refused.
+async function routeRequests(context, origin, ownRequests, outsideRequests) {
     await context.route('**/*', async (route) => {
         const url = new URL(route.request().url());
         if (url.origin === origin) {
+            ownRequests.push(url.pathname);
             return route.continue();
         }
         outsideRequests.push(url.href);
-        if (url.origin === fontSheetHost && url.pathname === '/css2') {
-            return route.fulfill({
-                status: 200,
-                contentType: 'text/css; charset=utf-8',
-                headers: { 'access-control-allow-origin': '*' },
-                body: await fontSheetText(),
-            });
-        }
-        if (url.origin === fontFileHost && url.pathname.startsWith(fontFilePath)) {
-            const name = path.basename(url.pathname);
-            try {
-                const body = await readFile(path.join(fontFolder, 'files', name));
-                return route.fulfill({
-                    status: 200,
-                    contentType: name.endsWith('.woff2') ? 'font/woff2' : 'font/woff',
-                    headers: { 'access-control-allow-origin': '*' },
-                    body,
-                });
-            } catch {
-                return route.fulfill({ status: 404, body: '' });
-            }
-        }
-        // Nothing may leave the machine.
         return route.abort('blockedbyclient');
     });
 }
@@ -158,8 +129,9 @@ export async function openCard(browser, server, options = {}) {
         viewport = { width: 350, height: 345 },
     } = options;
     const context = await browser.newContext({ timezoneId, viewport, locale: 'en-US' });
+    const ownRequests = [];
     const outsideRequests = [];
-    await routeOutsideRequests(context, server.origin, outsideRequests);
+    await routeRequests(context, server.origin, ownRequests, outsideRequests);
     const page = await context.newPage();
     const consoleMessages = [];
     page.on('console', (message) => consoleMessages.push({ type: message.type(), text: message.text() }));
@@ -214,6 +186,7 @@ export async function openCard(browser, server, options = {}) {
         page,
         consoleMessages,
         pageErrors,
+        ownRequests,
         outsideRequests,
         waitForConsole: (count) => waitUntil(() => consoleMessages.length >= count, `${count} console messages`),
         commands: () => page.evaluate(() => window.__commands.slice()),
