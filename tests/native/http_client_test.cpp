@@ -87,13 +87,16 @@ std::vector<std::pair<std::string, route>> common_routes() {
          {200, "HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n", {}, "garbage"}},
     };
     using compressed_bodies::chunked;
+    auto const gzip_body = compressed_bodies::gzip_of("gz");
     routes.push_back({"/coded/chunked", coded_answer("chunked", chunked("plain"))});
-    routes.push_back({"/coded/gzip-chunked",
-                      coded_answer("gzip, chunked", chunked(compressed_bodies::gzip_of("gz")))});
+    routes.push_back({"/coded/gzip-chunked", coded_answer("gzip, chunked", chunked(gzip_body))});
     routes.push_back({"/coded/deflate-chunked",
                       coded_answer("deflate, chunked", chunked(compressed_bodies::zlib_of("zl")))});
-    routes.push_back({"/coded/gzip", coded_answer("gzip", compressed_bodies::gzip_of("gz"))});
+    routes.push_back({"/coded/gzip", coded_answer("gzip", gzip_body)});
     routes.push_back({"/coded/unknown", coded_answer("x-unknown, chunked", chunked("plain"))});
+    routes.push_back({"/content-coded",
+                      raw_answer("HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: " +
+                                 std::to_string(gzip_body.size()) + "\r\n\r\n" + gzip_body)});
     routes.push_back(
         {"/localhost", {302, "", {{"Location", "http://localhost:{port}/latest.json"}}}});
     routes.push_back({"/hop/0", {200, "arrived"}});
@@ -375,6 +378,10 @@ TEST_F(http_client_test, reports_statuses_and_can_leave_a_body_unread) {
     auto chunked = fetch({}, plain->url("/coded/chunked"));
     ASSERT_FALSE(chunked.error) << *chunked.error;
     EXPECT_EQ(chunked.body, "plain");
+    // A content coding is the caller's to undo, and none of its callers does.
+    auto content_coded = fetch({}, plain->url("/content-coded"));
+    ASSERT_FALSE(content_coded.error) << *content_coded.error;
+    EXPECT_EQ(content_coded.body, compressed_bodies::gzip_of("gz"));
 }
 
 TEST_F(http_client_test, the_status_is_the_one_libcurl_read) {
