@@ -8,6 +8,13 @@
 
 namespace shell {
 
+namespace {
+
+// The runtime this thread works for; none once a task's captures have taken it with them.
+thread_local task_runtime const* runtime_of_this_worker = nullptr;
+
+} // namespace
+
 task_runtime::task_runtime(unsigned resident_workers) {
     if (resident_workers == 0)
         resident_workers = std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
@@ -28,6 +35,14 @@ task_runtime::~task_runtime() {
     std::unique_lock lock(m_mutex);
     m_stopping = true;
     m_wakeup.notify_all();
+    if (runtime_of_this_worker == this) {
+        // The last owner went with a task's captures, on one of these workers, which cannot wait
+        // for its own end. It runs what is still queued, as it would have, and counts itself
+        // out; its loop then leaves without touching this object again.
+        (void)run_queued(lock);
+        runtime_of_this_worker = nullptr;
+        --m_workers;
+    }
     m_worker_ended.wait(lock, [this] { return m_workers == 0; });
 }
 
@@ -55,8 +70,9 @@ task_handle task_runtime::spawn_detached(std::function<void()> task) {
                 // No thread to be had now: the task runs on the first worker that is free.
             }
         }
+        // Under the lock: once it is released, the task may end and its owner destroy this.
+        m_wakeup.notify_one();
     }
-    m_wakeup.notify_one();
     return handle;
 }
 
@@ -73,25 +89,33 @@ void task_runtime::start_worker(bool resident) {
 
 void task_runtime::work(bool resident) {
     set_current_thread_name("task-worker");
+    runtime_of_this_worker = this;
     std::unique_lock lock(m_mutex);
-    while (true) {
-        if (m_queue.empty()) {
-            if (!resident || m_stopping)
-                break;
-            ++m_idle;
-            m_wakeup.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
-            --m_idle;
-            continue;
+    while (run_queued(lock)) {
+        if (!resident || m_stopping) {
+            --m_workers;
+            m_worker_ended.notify_all();
+            return;
         }
+        ++m_idle;
+        m_wakeup.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+        --m_idle;
+    }
+}
+
+bool task_runtime::run_queued(std::unique_lock<std::mutex>& lock) {
+    while (!m_queue.empty()) {
         auto next = std::move(m_queue.front());
         m_queue.pop_front();
         lock.unlock();
         next();
+        // The task's captures go here, and the runtime's last owner may go with them.
         next = nullptr;
+        if (!runtime_of_this_worker)
+            return false;
         lock.lock();
     }
-    --m_workers;
-    m_worker_ended.notify_all();
+    return true;
 }
 
 } // namespace shell

@@ -2,6 +2,7 @@
 #include <update/install/download_installer.hpp>
 #include <update/install/install_update.hpp>
 
+#include "compressed_bodies.hpp"
 #include "raw_http_server.hpp"
 #include "update_test_tools.hpp"
 
@@ -185,11 +186,13 @@ TEST_F(download_installer_test, a_body_frame_that_does_not_hold_is_the_clients_b
         char const* name;
         std::string answer;
         std::optional<std::string> body;
+        // Bytes handed on before the error.
+        std::size_t handed_on = 0;
     };
     std::string const body(70, 'i');
     row const rows[] = {
         {"a length beyond what libcurl counts, and three bytes",
-         "HTTP/1.1 200 OK\r\nContent-Length: 18446744073709551615\r\n\r\nMZa", std::nullopt},
+         "HTTP/1.1 200 OK\r\nContent-Length: 18446744073709551615\r\n\r\nMZa", std::nullopt, 3},
         {"two different lengths",
          "HTTP/1.1 200 OK\r\nContent-Length: 70\r\nContent-Length: 3\r\n\r\n" + body, std::nullopt},
         {"two different lengths in one list",
@@ -203,6 +206,30 @@ TEST_F(download_installer_test, a_body_frame_that_does_not_hold_is_the_clients_b
          "HTTP/1.1 200 OK\r\nContent-Length: 70\r\nTransfer-Encoding: chunked\r\n\r\n"
          "3\r\nMZa\r\n0\r\n\r\n",
          "MZa"},
+        // Of the transfer codings only chunked is read: libcurl would undo the others however
+        // far they inflate.
+        {"gzip, then chunked",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n" +
+             compressed_bodies::chunked(compressed_bodies::gzip_of(body)),
+         std::nullopt},
+        {"deflate, then chunked",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: deflate, chunked\r\n\r\n" +
+             compressed_bodies::chunked(compressed_bodies::zlib_of(body)),
+         std::nullopt},
+        {"gzip alone, framed by the end of the connection",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\n\r\n" + compressed_bodies::gzip_of(body),
+         std::nullopt},
+        {"gzip and chunked in headers of their own",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n\r\n" +
+             compressed_bodies::chunked(compressed_bodies::gzip_of(body)),
+         std::nullopt},
+        {"a coding nobody knows",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: x-unknown, chunked\r\n\r\n" +
+             compressed_bodies::chunked(body),
+         std::nullopt},
+        {"chunked in capitals",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: Chunked\r\n\r\n" + compressed_bodies::chunked(body),
+         body},
     };
     for (auto const& row : rows) {
         SCOPED_TRACE(row.name);
@@ -216,6 +243,7 @@ TEST_F(download_installer_test, a_body_frame_that_does_not_hold_is_the_clients_b
             ASSERT_TRUE(bytes.is_error());
             EXPECT_EQ(bytes.get_error().text(),
                       "request or response body error for url (" + url + ")");
+            EXPECT_EQ(log.received(), row.handed_on);
             EXPECT_EQ(log.finishes, 0);
             continue;
         }
@@ -223,6 +251,78 @@ TEST_F(download_installer_test, a_body_frame_that_does_not_hold_is_the_clients_b
         EXPECT_EQ(std::string(bytes.value().begin(), bytes.value().end()), *row.body);
         EXPECT_EQ(log.finishes, 1);
     }
+}
+
+TEST_F(download_installer_test, only_the_redirect_statuses_of_the_fetch_standard_are_followed) {
+    struct row {
+        int status;
+        std::optional<std::string> error;
+    };
+    row const rows[] = {
+        {300, "`Download request failed with status: 300 Multiple Choices`"},
+        {301, std::nullopt},
+        {302, std::nullopt},
+        {303, std::nullopt},
+        {304, "`Download request failed with status: 304 Not Modified`"},
+        {305, "`Download request failed with status: 305 Use Proxy`"},
+        {306, "`Download request failed with status: 306 <unknown status code>`"},
+        {307, std::nullopt},
+        {308, std::nullopt},
+        {399, "`Download request failed with status: 399 <unknown status code>`"},
+    };
+    std::vector<std::pair<std::string, route>> routes;
+    for (auto const& row : rows)
+        routes.push_back({"/" + std::to_string(row.status),
+                          route(row.status, "MZ not the installer",
+                                {{"Location", s_server->url("/installer.exe")}})});
+    http_test_server redirecting(routes);
+    for (auto const& row : rows) {
+        SCOPED_TRACE(row.status);
+        auto asked_before = s_server->requests().size();
+        download_log log;
+        auto bytes =
+            download_installer(update_for(redirecting.url("/" + std::to_string(row.status))),
+                               log.chunk(), log.finish());
+        EXPECT_EQ(s_server->requests().size() - asked_before, row.error ? 0u : 1u);
+        if (row.error) {
+            ASSERT_TRUE(bytes.is_error());
+            EXPECT_EQ(bytes.get_error().text(), *row.error);
+            EXPECT_TRUE(log.pieces.empty());
+            continue;
+        }
+        ASSERT_FALSE(bytes.is_error()) << bytes.get_error().text();
+        EXPECT_EQ(std::string(bytes.value().begin(), bytes.value().end()), installer_text);
+    }
+}
+
+// The installer is read as the server sends it: a megabyte on the wire that would inflate to a
+// gibibyte is refused before a byte of it is inflated.
+TEST_F(download_installer_test, an_installer_that_would_inflate_to_a_gibibyte_is_refused_as_sent) {
+    auto const large =
+        compressed_bodies::chunked(compressed_bodies::gzip_of("MZ", '\0', std::uint64_t(1) << 30));
+    auto const small = compressed_bodies::chunked(compressed_bodies::gzip_of("MZ", '\0', 1024));
+    raw_http_server server([&](int socket, std::string const& path) {
+        raw_http_server::send_all(socket, "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n"
+                                          "Connection: close\r\n\r\n");
+        raw_http_server::send_all(socket, path == "/large" ? large : small);
+    });
+    auto download = [&](char const* path) {
+        (void)download_installer(update_for(server.url(path)), nullptr, nullptr);
+    };
+#if !defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer keeps freed memory, so peaks say nothing under it.
+    auto growth = update_test_tools::peak_memory_growth([&] { download("/small"); },
+                                                        [&] { download("/large"); });
+    if (growth) {
+        RecordProperty("peak_growth_kilobytes", static_cast<int>(*growth));
+        EXPECT_LT(*growth, 64 * 1024) << "kilobytes";
+    }
+#endif
+    auto url = server.url("/large");
+    auto bytes = download_installer(update_for(url), m_log.chunk(), m_log.finish());
+    ASSERT_TRUE(bytes.is_error());
+    EXPECT_EQ(bytes.get_error().text(), "request or response body error for url (" + url + ")");
+    EXPECT_TRUE(m_log.pieces.empty());
 }
 
 TEST_F(download_installer_test, a_redirect_that_breaks_off_or_names_no_host_fetches_nothing) {

@@ -1,5 +1,8 @@
 #include <update/http/http_client.hpp>
 
+#include "compressed_bodies.hpp"
+#include "update_test_tools.hpp"
+
 #include <test_servers.hpp>
 
 #include <gtest/gtest.h>
@@ -54,6 +57,17 @@ http_client_options trusting_test_authority() {
     return options;
 }
 
+// The answer's bytes exactly as given, then the connection closes.
+route raw_answer(std::string const& bytes) {
+    return route(200, {}, {}, "garbage",
+                 {{"body_base64", update_test_tools::encode_base64(bytes)}});
+}
+
+route coded_answer(std::string const& codings, std::string const& body) {
+    return raw_answer("HTTP/1.1 200 OK\r\nTransfer-Encoding: " + codings +
+                      "\r\nConnection: close\r\n\r\n" + body);
+}
+
 std::vector<std::pair<std::string, route>> common_routes() {
     std::vector<std::pair<std::string, route>> routes{
         {"/latest.json", {200, R"({"version":"1.0.1"})", {{"Content-Type", "application/json"}}}},
@@ -72,6 +86,19 @@ std::vector<std::pair<std::string, route>> common_routes() {
         {"/status/http10-404",
          {200, "HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n", {}, "garbage"}},
     };
+    using compressed_bodies::chunked;
+    auto const gzip_body = compressed_bodies::gzip_of("gz");
+    routes.push_back({"/coded/chunked", coded_answer("chunked", chunked("plain"))});
+    routes.push_back({"/coded/gzip-chunked", coded_answer("gzip, chunked", chunked(gzip_body))});
+    routes.push_back({"/coded/deflate-chunked",
+                      coded_answer("deflate, chunked", chunked(compressed_bodies::zlib_of("zl")))});
+    routes.push_back({"/coded/gzip", coded_answer("gzip", gzip_body)});
+    routes.push_back({"/coded/unknown", coded_answer("x-unknown, chunked", chunked("plain"))});
+    routes.push_back({"/content-coded",
+                      raw_answer("HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: " +
+                                 std::to_string(gzip_body.size()) + "\r\n\r\n" + gzip_body)});
+    routes.push_back(
+        {"/localhost", {302, "", {{"Location", "http://localhost:{port}/latest.json"}}}});
     routes.push_back({"/hop/0", {200, "arrived"}});
     // A redirect's head cut off before its end, then the connection closes.
     routes.push_back(
@@ -213,23 +240,72 @@ TEST_F(http_client_test, a_redirect_target_gets_the_checks_of_a_request) {
 }
 
 TEST_F(http_client_test, credentials_go_only_to_the_origin_asked) {
-    auto options = trusting_test_authority();
-    std::vector<http_header> const headers{
-        {"Authorization", "Bearer secret"}, {"Cookie", "session=1"}, {"X-Channel", "beta"}};
-    auto same = fetch(options, plain->url("/moved"), headers);
-    ASSERT_FALSE(same.error) << *same.error;
-    auto kept = plain->requests().back();
-    EXPECT_EQ(kept.path, "/latest.json");
-    EXPECT_EQ(kept.header("Authorization"), "Bearer secret");
-    EXPECT_EQ(kept.header("Cookie"), "session=1");
+    http_test_server other_port(
+        {{"/to-plain", {302, "", {{"Location", plain->url("/latest.json")}}}}});
+    struct row {
+        char const* name;
+        std::string url;
+        bool kept;
+    };
+    row const rows[] = {
+        {"the same origin", plain->url("/moved"), true},
+        {"another port", other_port.url("/to-plain"), false},
+        {"another host", plain->url("/localhost"), false},
+        {"an http URL after an https one", secure->url("/to-http"), false},
+    };
+    std::vector<std::pair<std::string, std::string>> const credentials{
+        {"Authorization", "Bearer secret"},
+        {"Cookie", "session=1"},
+        {"Proxy-Authorization", "Basic cHJveHk6c2VjcmV0"}};
+    std::vector<http_header> headers{{"X-Channel", "beta"}};
+    for (auto const& [name, value] : credentials)
+        headers.push_back({name, value});
+    for (auto const& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto result = fetch(trusting_test_authority(), row.url, headers);
+        ASSERT_FALSE(result.error) << *result.error;
+        auto arrived = plain->requests().back();
+        EXPECT_EQ(arrived.path, "/latest.json");
+        EXPECT_EQ(arrived.header("X-Channel"), "beta");
+        for (auto const& [name, value] : credentials) {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(arrived.header(name), row.kept ? std::optional(value) : std::nullopt);
+        }
+    }
+}
 
-    auto elsewhere = fetch(options, secure->url("/to-http"), headers);
-    ASSERT_FALSE(elsewhere.error) << *elsewhere.error;
-    auto dropped = plain->requests().back();
-    EXPECT_EQ(dropped.path, "/latest.json");
-    EXPECT_EQ(dropped.header("Authorization"), std::nullopt);
-    EXPECT_EQ(dropped.header("Cookie"), std::nullopt);
-    EXPECT_EQ(dropped.header("X-Channel"), "beta");
+TEST_F(http_client_test, only_the_redirect_statuses_of_the_fetch_standard_are_followed) {
+    struct row {
+        int status;
+        bool followed;
+    };
+    row const rows[] = {{300, false}, {301, true},  {302, true}, {303, true}, {304, false},
+                        {305, false}, {306, false}, {307, true}, {308, true}, {399, false}};
+    http_test_server target({{"/arrived", {200, "arrived"}}});
+    std::vector<std::pair<std::string, route>> routes;
+    for (auto const& row : rows)
+        routes.push_back(
+            {"/" + std::to_string(row.status),
+             {row.status, "the answer itself", {{"Location", target.url("/arrived")}}}});
+    http_test_server redirecting(routes);
+    for (auto const& row : rows) {
+        SCOPED_TRACE(row.status);
+        auto url = redirecting.url("/" + std::to_string(row.status));
+        auto asked_before = target.requests().size();
+        auto result = fetch({}, url);
+        ASSERT_FALSE(result.error) << *result.error;
+        EXPECT_EQ(target.requests().size() - asked_before, row.followed ? 1u : 0u);
+        if (row.followed) {
+            EXPECT_EQ(result.head->status, 200);
+            EXPECT_EQ(result.head->url, target.url("/arrived"));
+            EXPECT_EQ(result.body, "arrived");
+            continue;
+        }
+        EXPECT_EQ(result.head->status, row.status);
+        EXPECT_EQ(result.head->url, url);
+        // A 304 never has a body.
+        EXPECT_EQ(result.body, row.status == 304 ? "" : "the answer itself");
+    }
 }
 
 TEST_F(http_client_test, an_https_only_client_refuses_a_redirect_to_http) {
@@ -252,20 +328,29 @@ TEST_F(http_client_test, a_broken_or_hostile_server_gives_an_error) {
     struct row {
         char const* path;
         char const* error;
+        // What reached the body handler before the error.
+        char const* body;
     };
     row const rows[] = {
-        {"/garbage", "error sending request"},
-        {"/huge-header", "error sending request"},
-        {"/many-headers", "error sending request"},
-        {"/cut", "request or response body error"},
+        {"/garbage", "error sending request", ""},
+        {"/huge-header", "error sending request", ""},
+        {"/many-headers", "error sending request", ""},
+        {"/cut", "request or response body error", "the first part"},
         // The connection closed inside the head: libcurl calls that a success, but no response
         // came.
-        {"/cut-head", "error sending request"},
+        {"/cut-head", "error sending request", ""},
+        // Only chunked is read of the transfer codings; not one byte of another is undone.
+        {"/coded/gzip-chunked", "request or response body error", ""},
+        {"/coded/deflate-chunked", "request or response body error", ""},
+        {"/coded/gzip", "request or response body error", ""},
+        {"/coded/unknown", "request or response body error", ""},
     };
-    for (auto const& [path, error] : rows) {
+    for (auto const& [path, error, body] : rows) {
         SCOPED_TRACE(path);
         auto url = plain->url(path);
-        EXPECT_EQ(fetch({}, url).error, std::string(error) + " for url (" + url + ")");
+        auto result = fetch({}, url);
+        EXPECT_EQ(result.error, std::string(error) + " for url (" + url + ")");
+        EXPECT_EQ(result.body, body);
     }
     auto refused =
         "http://127.0.0.1:" + std::to_string(update_test::closed_port()) + "/latest.json";
@@ -285,6 +370,18 @@ TEST_F(http_client_test, reports_statuses_and_can_leave_a_body_unread) {
     // A body that breaks off after the caller chose not to read it is no failure.
     auto cut = fetch({}, plain->url("/cut"), {}, body_choice::skip);
     EXPECT_FALSE(cut.error);
+    // So is a body in a transfer coding the client does not read.
+    auto coded = fetch({}, plain->url("/coded/gzip-chunked"), {}, body_choice::skip);
+    ASSERT_FALSE(coded.error) << *coded.error;
+    EXPECT_EQ(coded.head->status, 200);
+    EXPECT_EQ(find_header(coded.head->headers, "Transfer-Encoding"), "gzip, chunked");
+    auto chunked = fetch({}, plain->url("/coded/chunked"));
+    ASSERT_FALSE(chunked.error) << *chunked.error;
+    EXPECT_EQ(chunked.body, "plain");
+    // A content coding is the caller's to undo, and none of its callers does.
+    auto content_coded = fetch({}, plain->url("/content-coded"));
+    ASSERT_FALSE(content_coded.error) << *content_coded.error;
+    EXPECT_EQ(content_coded.body, compressed_bodies::gzip_of("gz"));
 }
 
 TEST_F(http_client_test, the_status_is_the_one_libcurl_read) {

@@ -1,5 +1,7 @@
 #include <update/query_update.hpp>
 
+#include "compressed_bodies.hpp"
+#include "raw_http_server.hpp"
 #include "update_test_tools.hpp"
 
 #include <test_servers.hpp>
@@ -42,14 +44,42 @@ json entry_with_url(std::string url) {
 }
 
 // The answer's first bytes exactly as given, then the connection closes.
-route raw_answer(std::string bytes) {
-    return route{200, std::move(bytes), {}, "garbage"};
+route raw_answer(std::string const& bytes) {
+    return route{
+        200, {}, {}, "garbage", {{"body_base64", update_test_tools::encode_base64(bytes)}}};
+}
+
+std::string coded_head(std::string const& status_line, std::string const& codings) {
+    return "HTTP/1.1 " + status_line + "\r\nTransfer-Encoding: " + codings +
+           "\r\nConnection: close\r\n\r\n";
+}
+
+route coded_answer(std::string const& codings, std::string const& body,
+                   std::string const& status_line = "200 OK") {
+    return raw_answer(coded_head(status_line, codings) + body);
 }
 
 std::vector<std::pair<std::string, route>> manifest_routes() {
     auto other_platform_broken = windows_entry();
     other_platform_broken["linux-x86_64"] = {{"url", "https://downloads.example/solvane.AppImage"}};
+    using compressed_bodies::chunked;
+    using compressed_bodies::gzip_of;
+    auto const newer = manifest_with("1.0.1", windows_entry()).dump();
     return {
+        {"/chunked", coded_answer("chunked", chunked(newer))},
+        {"/chunked-in-capitals", coded_answer("CHUNKED", chunked(newer))},
+        {"/gzip-chunked", coded_answer("gzip, chunked", chunked(gzip_of(newer)))},
+        {"/deflate-chunked",
+         coded_answer("deflate, chunked", chunked(compressed_bodies::zlib_of(newer)))},
+        {"/gzip", coded_answer("gzip", gzip_of(newer))},
+        {"/gzip-then-chunked",
+         raw_answer("HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n"
+                    "Connection: close\r\n\r\n" +
+                    chunked(gzip_of(newer)))},
+        {"/unknown-coding", coded_answer("x-unknown, chunked", chunked(newer))},
+        {"/gzip-missing",
+         coded_answer("gzip, chunked", chunked(gzip_of("not here")), "404 Not Found")},
+        {"/gzip-none", raw_answer(coded_head("204 No Content", "gzip"))},
         {"/none", {204, ""}},
         {"/not-json", {200, "<html>this is not a manifest</html>"}},
         {"/missing", {404, "not here"}},
@@ -200,6 +230,17 @@ TEST_F(query_update_test, one_endpoint_gives_none_an_update_or_the_right_error) 
         // libcurl reads these status lines as 200 and 2; the check goes by its reading.
         {"/odd-version-204", {}, "error decoding response body", {}},
         {"/odd-version-200", {}, "Could not fetch a valid release JSON from the remote", {}},
+        // Of the transfer codings only chunked is read: libcurl would undo the others however
+        // far they inflate.
+        {"/chunked", "1.0.1", {}, windows_download},
+        {"/chunked-in-capitals", "1.0.1", {}, windows_download},
+        {"/gzip-chunked", {}, "error decoding response body", {}},
+        {"/deflate-chunked", {}, "error decoding response body", {}},
+        {"/gzip", {}, "error decoding response body", {}},
+        {"/gzip-then-chunked", {}, "error decoding response body", {}},
+        {"/unknown-coding", {}, "error decoding response body", {}},
+        {"/gzip-missing", {}, "Could not fetch a valid release JSON from the remote", {}},
+        {"/gzip-none", {}, {}, {}},
     };
     for (auto const& [path, release_version, error, download_url] : rows) {
         SCOPED_TRACE(path);
@@ -362,6 +403,63 @@ TEST_F(query_update_test, endpoints_are_tried_in_order_until_one_answers) {
             EXPECT_EQ(found.value()->release_version_text, *row.release_version);
         }
     }
+}
+
+TEST_F(query_update_test, only_the_redirect_statuses_of_the_fetch_standard_are_followed) {
+    struct row {
+        int status;
+        bool followed;
+    };
+    row const rows[] = {{300, false}, {301, true},  {302, true}, {303, true}, {304, false},
+                        {305, false}, {306, false}, {307, true}, {308, true}, {399, false}};
+    http_test_server target({{"/newer", answer(manifest_with("1.0.1", windows_entry()))}});
+    std::vector<std::pair<std::string, route>> routes;
+    for (auto const& row : rows)
+        routes.push_back({"/" + std::to_string(row.status),
+                          {row.status, "", {{"Location", target.url("/newer")}}}});
+    http_test_server redirecting(routes);
+    for (auto const& row : rows) {
+        SCOPED_TRACE(row.status);
+        auto asked_before = target.requests().size();
+        auto found = query_update(client_for({redirecting.url("/" + std::to_string(row.status))}));
+        EXPECT_EQ(target.requests().size() - asked_before, row.followed ? 1u : 0u);
+        if (!row.followed) {
+            // A status outside 2xx: the one endpoint gave nothing.
+            ASSERT_TRUE(found.is_error());
+            EXPECT_EQ(found.get_error().text(),
+                      "Could not fetch a valid release JSON from the remote");
+            continue;
+        }
+        ASSERT_FALSE(found.is_error()) << found.get_error().text();
+        ASSERT_TRUE(found.value());
+        EXPECT_EQ(found.value()->release_version_text, "1.0.1");
+    }
+}
+
+// The manifest is read as the server sends it: a megabyte on the wire that would inflate to a
+// gibibyte is refused before a byte of it is inflated.
+TEST_F(query_update_test, a_manifest_that_would_inflate_to_a_gibibyte_is_refused_as_sent) {
+    auto const manifest = manifest_with("1.0.1", windows_entry()).dump();
+    auto const large = compressed_bodies::chunked(
+        compressed_bodies::gzip_of(manifest, ' ', std::uint64_t(1) << 30));
+    auto const small = compressed_bodies::chunked(compressed_bodies::gzip_of(manifest, ' ', 1024));
+    raw_http_server server([&](int socket, std::string const& path) {
+        raw_http_server::send_all(socket, coded_head("200 OK", "gzip, chunked"));
+        raw_http_server::send_all(socket, path == "/large" ? large : small);
+    });
+    auto check = [&](char const* path) { (void)query_update(client_for({server.url(path)})); };
+#if !defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer keeps freed memory, so peaks say nothing under it.
+    auto growth =
+        update_test_tools::peak_memory_growth([&] { check("/small"); }, [&] { check("/large"); });
+    if (growth) {
+        RecordProperty("peak_growth_kilobytes", static_cast<int>(*growth));
+        EXPECT_LT(*growth, 64 * 1024) << "kilobytes";
+    }
+#endif
+    auto found = query_update(client_for({server.url("/large")}));
+    ASSERT_TRUE(found.is_error());
+    EXPECT_EQ(found.get_error().text(), "error decoding response body");
 }
 
 TEST_F(query_update_test, placeholders_are_filled_before_the_request) {

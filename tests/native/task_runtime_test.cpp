@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <future>
+#include <memory>
 #include <mutex>
+#include <stdexcept>
 
 namespace {
 
@@ -97,6 +101,74 @@ TEST(task_runtime, queued_tasks_run_before_the_runtime_ends) {
             });
     }
     EXPECT_EQ(count, 50);
+}
+
+// A runtime whose owner says when it is gone: the runtime member goes first, then the signal.
+struct owned_runtime {
+    struct signal {
+        std::shared_ptr<std::promise<void>> gone;
+        ~signal() { gone->set_value(); }
+    };
+    explicit owned_runtime(std::shared_ptr<std::promise<void>> gone, unsigned resident)
+        : m_signal{std::move(gone)}, runtime(resident) {}
+
+    signal m_signal;
+    task_runtime runtime;
+};
+
+TEST(task_runtime, a_runtime_owned_only_by_its_own_task_goes_when_the_task_ends) {
+    struct row {
+        char const* name;
+        unsigned resident;
+        // The task lets go of its owner itself, before its captures are released.
+        bool lets_go_inside = false;
+        bool fails = false;
+        // Another task is started from the last one and must still run.
+        bool starts_another = false;
+        // The task ends at once, perhaps before spawn_detached has returned; often, so that a
+        // race of the two shows under the thread sanitizer.
+        int ends_at_once_times = 0;
+    };
+    row const rows[] = {
+        {"one resident worker", 1},
+        {"several resident workers", 4},
+        {"the task lets go of its owner itself", 2, true},
+        {"the task fails", 2, false, true},
+        {"the task starts another before it ends", 1, false, false, true},
+        {"the task ends at once", 2, false, false, false, 500},
+    };
+    for (auto const& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (int time = 0; time < std::max(row.ends_at_once_times, 1); ++time) {
+            // Shared with the workers: a runtime that never goes must not leave them a dangling
+            // promise.
+            auto gone = std::make_shared<std::promise<void>>();
+            auto gone_future = gone->get_future();
+            auto started_ran = std::make_shared<std::atomic<bool>>(false);
+            auto owner = std::make_shared<owned_runtime>(gone, row.resident);
+            auto& runtime = owner->runtime;
+            auto go = std::make_shared<gate>();
+            (void)runtime.spawn_detached(
+                [owner = std::move(owner), go, row, started_ran]() mutable {
+                    if (row.ends_at_once_times == 0)
+                        go->wait();
+                    if (row.starts_another)
+                        (void)owner->runtime.spawn_detached([started_ran] { *started_ran = true; });
+                    if (row.lets_go_inside)
+                        owner.reset();
+                    if (row.fails)
+                        throw std::runtime_error("the task failed");
+                });
+            if (row.ends_at_once_times == 0) {
+                ASSERT_TRUE(go->wait_for_waiting(1));
+                go->open();
+            }
+            ASSERT_EQ(gone_future.wait_for(2s), std::future_status::ready);
+            if (row.starts_another) {
+                EXPECT_TRUE(*started_ran);
+            }
+        }
+    }
 }
 
 } // namespace

@@ -4,7 +4,8 @@ client's tests. Prints "port N" once it listens, logs every request as a JSON li
 when its standard input closes, so it never outlives the test that started it.
 
 Routes file: {"/path": {"status": 200, "headers": [["Name", "value"]], "body": "text"}}
-("body_base64" for bytes). "behaviour" changes what is sent:
+("body_base64" for bytes); "{port}" in a header value stands for the server's own port.
+"behaviour" changes what is sent:
   "garbage"       the body's bytes, or a fixed non-HTTP text, instead of a response;
   "cut"           a Content-Length "missing" bytes longer than the body, then the connection closes;
   "huge_header"   one header of "size" bytes;
@@ -63,7 +64,7 @@ def main():
             names = set()
             for name, value in route.get("headers", []):
                 names.add(name.lower())
-                self.send_header(name, value)
+                self.send_header(name, value.replace("{port}", str(self.server.server_address[1])))
             if behaviour == "huge_header":
                 self.send_header("X-Huge", "h" * route["size"])
             if behaviour == "many_headers":

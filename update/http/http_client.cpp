@@ -77,15 +77,60 @@ std::string_view trim(std::string_view text) {
     return text;
 }
 
+// The redirect statuses of the Fetch Standard, as browsers follow them. Any other 3xx is a final
+// answer: 304 is no redirect at all, 305 and 306 are retired, and 300 leaves the choice open.
 bool is_followed_redirect(long status, std::vector<http_header> const& headers) {
-    return status >= 300 && status < 400 && find_header(headers, "Location").has_value();
+    switch (status) {
+    case 301:
+    case 302:
+    case 303:
+    case 307:
+    case 308:
+        return find_header(headers, "Location").has_value();
+    default:
+        return false;
+    }
 }
 
 // Credentials that go only to the origin the request was made for, never to one it is
 // redirected to.
 bool is_credential(http_header const& header) {
     return equal_ignoring_case(header.name, "Authorization") ||
-           equal_ignoring_case(header.name, "Cookie");
+           equal_ignoring_case(header.name, "Cookie") ||
+           equal_ignoring_case(header.name, "Proxy-Authorization");
+}
+
+// Calls visit with each element of a comma-separated header list, trimmed, while it returns
+// true; false when it stopped at one.
+template <typename Visit> bool visit_list_elements(std::string_view values, Visit const& visit) {
+    while (true) {
+        auto comma = values.find(',');
+        if (!visit(trim(values.substr(0, comma))))
+            return false;
+        if (comma == std::string_view::npos)
+            return true;
+        values.remove_prefix(comma + 1);
+    }
+}
+
+bool has_body(long status) {
+    return status >= 200 && status != 204 && status != 304;
+}
+
+// True when every Transfer-Encoding header names chunked and nothing else. libcurl undoes a
+// gzip or deflate transfer coding by itself, however far the body inflates, so a few megabytes
+// on the wire could take gigabytes; chunked only frames the body and changes none of its bytes.
+bool is_only_chunked(std::vector<http_header> const& headers) {
+    for (auto const& header : headers) {
+        if (!equal_ignoring_case(header.name, "Transfer-Encoding"))
+            continue;
+        // A list may hold empty elements; they name nothing.
+        if (!visit_list_elements(header.value, [](std::string_view coding) {
+                return coding.empty() || equal_ignoring_case(coding, "chunked");
+            }))
+            return false;
+    }
+    return true;
 }
 
 // Scheme, user information, host and port of a normalised URL text.
@@ -97,9 +142,9 @@ std::string_view origin_of(absolute_url const& url) {
     return text.substr(0, text.find_first_of("/?#", authority + 3));
 }
 
-// The body's length as the head frames it: none when it gives no length, or when a transfer
-// coding frames the body instead. Lengths that disagree (in repeated headers or in one list),
-// or one that is no number, leave no sound frame at all.
+// The body's length as the head frames it: none when it gives no length, or when chunked
+// framing stands in for it. Lengths that disagree (in repeated headers or in one list), one that
+// is no number, or a transfer coding other than chunked leave no sound frame at all.
 struct body_frame {
     std::optional<std::uint64_t> length;
     bool broken = false;
@@ -107,22 +152,24 @@ struct body_frame {
 
 body_frame read_body_frame(long status, std::vector<http_header> const& headers) {
     body_frame frame;
-    if (status < 200 || status == 204 || status == 304 || find_header(headers, "Transfer-Encoding"))
+    if (!has_body(status))
         return frame;
+    if (find_header(headers, "Transfer-Encoding")) {
+        frame.broken = !is_only_chunked(headers);
+        return frame;
+    }
     for (auto const& header : headers) {
         if (!equal_ignoring_case(header.name, "Content-Length"))
             continue;
-        std::string_view values = header.value;
-        while (true) {
-            auto comma = values.find(',');
-            auto length = parse_content_length(trim(values.substr(0, comma)));
+        bool agree = visit_list_elements(header.value, [&frame](std::string_view value) {
+            auto length = parse_content_length(value);
             if (!length || (frame.length && *frame.length != *length))
-                return body_frame{std::nullopt, true};
+                return false;
             frame.length = length;
-            if (comma == std::string_view::npos)
-                break;
-            values.remove_prefix(comma + 1);
-        }
+            return true;
+        });
+        if (!agree)
+            return body_frame{std::nullopt, true};
     }
     return frame;
 }
@@ -198,6 +245,12 @@ std::size_t read_header_line(transfer& state, char* buffer, std::size_t length) 
         state.status = state.response_code();
         if (is_followed_redirect(state.status, state.headers)) {
             state.redirected = true;
+            return 0;
+        }
+        // libcurl would start undoing the transfer coding with the first piece of the body, so
+        // the head is handed over here and the transfer ends before libcurl reads further.
+        if (has_body(state.status) && !is_only_chunked(state.headers)) {
+            state.deliver_head();
             return 0;
         }
         return length;

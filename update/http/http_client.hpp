@@ -51,8 +51,10 @@ using head_handler = std::function<body_choice(http_response_head const&)>;
 using body_handler = std::function<shell::result<void>(std::span<std::uint8_t const>)>;
 
 // An HTTP/1.1 client over TLS 1.2 or later that verifies server certificates against the system
-// trust store, follows at most 10 redirects and has no time-out (the connect phase waits the
-// longest libcurl allows, about 24.8 days). Build one per request attempt.
+// trust store, follows at most 10 redirects (301, 302, 303, 307 and 308, as the Fetch Standard
+// has them) and has no time-out (the connect phase waits the longest libcurl allows, about 24.8
+// days). A body comes as the server sent it: no coding is undone but chunked framing. Build one
+// per request attempt.
 class http_client {
   public:
     // Fails with "builder error" when the client or a proxy it would use cannot be set up.
@@ -67,12 +69,13 @@ class http_client {
     // it arrives. An error before on_head ran means no response came ("builder error",
     // "error sending request", each for the URL asked, or "error following redirect" for the
     // URL whose redirect could not be followed); an error after it is on_body's own or "request
-    // or response body error" for the URL, also for a body shorter than its Content-Length or
-    // one with lengths that disagree. Skipping the body is not an error. A redirect target is
-    // checked as the URL itself is and gets the proxy of its own scheme; the Authorization and
-    // Cookie headers go to the first URL's origin only. The status is the one libcurl read. A
-    // handler that runs out of memory fails the request or its body in the same words; anything
-    // else a handler throws comes out of get, never through libcurl.
+    // or response body error" for the URL, also for a body shorter than its Content-Length, one
+    // with lengths that disagree, or one in a transfer coding other than chunked (of which no
+    // byte reaches on_body). Skipping the body is not an error. A redirect target is checked as
+    // the URL itself is and gets the proxy of its own scheme; the Authorization, Cookie and
+    // Proxy-Authorization headers go to the first URL's origin only. The status is the one libcurl
+    // read. A handler that runs out of memory fails the request or its body in the same words;
+    // anything else a handler throws comes out of get, never through libcurl.
     [[nodiscard]] shell::result<http_response_head> get(std::string const& url,
                                                         std::vector<http_header> const& headers,
                                                         head_handler const& on_head,

@@ -32,7 +32,8 @@ class task_runtime {
   public:
     // No resident workers asked for means clamp(hardware threads, 2, 8).
     explicit task_runtime(unsigned resident_workers = 0);
-    // Lets the queued tasks run, then waits for every worker to end.
+    // Lets the queued tasks run, then waits for every worker to end. A task's captures may hold
+    // the last owner: the worker that releases them then runs this and does not wait for itself.
     ~task_runtime();
     task_runtime(task_runtime const&) = delete;
     task_runtime& operator=(task_runtime const&) = delete;
@@ -46,6 +47,9 @@ class task_runtime {
   private:
     void start_worker(bool resident);
     void work(bool resident);
+    // Runs the queued tasks with the lock released while each runs, until the queue is empty;
+    // false, with the lock released, when a task took the runtime with it.
+    bool run_queued(std::unique_lock<std::mutex>& lock);
 
     std::mutex m_mutex;
     std::condition_variable m_wakeup;
