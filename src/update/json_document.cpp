@@ -44,7 +44,7 @@ class document_builder {
         auto& object = *m_open.back();
         if (m_untracked_depth == 0 && !m_frames.empty())
             note_key(object, key);
-        m_member = &object[key];
+        m_member = &object[std::move(key)];
         return true;
     }
 

@@ -306,6 +306,46 @@ TEST(manifest, reading_a_deep_manifest_takes_less_than_twice_the_memory_of_a_pla
     EXPECT_LT(*reader, 2 * std::max(*plain, 1L)) << "plain parse " << *plain << " kB";
 }
 
+// The entries that a repeated platform key replaced are kept until they are read, so such a
+// manifest costs what the same entries under keys of their own cost a plain parse, not more.
+TEST(manifest, a_platform_key_given_many_times_takes_no_more_memory_than_as_many_keys) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer keeps freed memory, so peaks say nothing here";
+#endif
+    auto platforms = [](std::size_t count, bool distinct) {
+        std::string text = R"({"version":"1.0.1","platforms":{)";
+        for (std::size_t index = 0; index < count; ++index) {
+            // Keys of one length, so that both texts are of one size.
+            auto key = distinct ? std::to_string(1'000'000 + index) + "-x86_64" : "windows-x86_64";
+            text +=
+                (index == 0 ? "\"" : ",\"") + key +
+                R"(":{"url":"https://u.example/Solvane_1.0.1_x64-setup.exe","signature":"c2ln"})";
+        }
+        return text + "}}";
+    };
+    auto const repeated = platforms(50'000, false);
+    auto const distinct = platforms(50'000, true);
+    ASSERT_EQ(repeated.size(), distinct.size());
+    auto const small = platforms(2, false);
+    auto read = [](std::string const& body) {
+        auto document = solvane::update::parse_manifest_document(body);
+        if (document)
+            (void)read_update_manifest(document->value, document->repeats);
+    };
+    auto plain_parse = [](std::string const& body) {
+        [[maybe_unused]] auto value = json::parse(body);
+    };
+    auto reader =
+        update_test_tools::peak_memory_growth([&] { read(small); }, [&] { read(repeated); });
+    auto plain = update_test_tools::peak_memory_growth([&] { plain_parse(small); },
+                                                       [&] { plain_parse(distinct); });
+    if (!plain || !reader)
+        GTEST_SKIP() << "this system does not report peak memory";
+    RecordProperty("reader_kilobytes", static_cast<int>(*reader));
+    RecordProperty("plain_parse_of_distinct_keys_kilobytes", static_cast<int>(*plain));
+    EXPECT_LE(*reader, *plain) << "reader " << *reader << " kB";
+}
+
 TEST(manifest, release_version_skips_every_leading_v) {
     EXPECT_EQ(solvane::update::parse_release_version(json("v1.0.1"))->to_string(), "1.0.1");
     EXPECT_EQ(solvane::update::parse_release_version(json("vv1.0.1"))->to_string(), "1.0.1");
