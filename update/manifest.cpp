@@ -51,10 +51,9 @@ constexpr known_field manifest_fields[] = {
 constexpr known_field platform_entry_fields[] = {{"url", "url"}, {"signature", "signature"}};
 
 shell::result<void> refuse_repeated_fields(std::span<known_field const> fields,
-                                           repeated_keys const& repeats,
-                                           std::span<std::string const> object_path) {
+                                           repeated_keys const& repeats, recorded_object object) {
     for (auto const& field : fields) {
-        if (repeats.contains(object_path, field.key))
+        if (repeats.contains(object, field.key))
             return shell::error(fmt::format("duplicate field `{}`", field.field));
     }
     return shell::ok();
@@ -62,11 +61,10 @@ shell::result<void> refuse_repeated_fields(std::span<known_field const> fields,
 
 shell::result<platform_entry> read_platform_entry(nlohmann::json const& value,
                                                   repeated_keys const& repeats,
-                                                  std::string const& platform_key) {
+                                                  recorded_object object) {
     if (!value.is_object())
         return shell::error(shell::json_type_mismatch(value, "a map"));
-    std::string const path[] = {"platforms", platform_key};
-    TRY(refuse_repeated_fields(platform_entry_fields, repeats, path));
+    TRY(refuse_repeated_fields(platform_entry_fields, repeats, object));
     auto const* url = find_field(value, "url");
     auto const* signature = find_field(value, "signature");
     std::optional<absolute_url> url_value;
@@ -90,9 +88,16 @@ shell::result<std::optional<platform_map>> read_platforms(nlohmann::json const& 
     if (!value->is_object())
         return shell::error(shell::json_type_mismatch(*value, "a map"));
     platform_map platforms;
-    // Entries for other platforms are read too: a manifest with one broken entry is broken.
-    for (auto const& [key, entry] : value->items())
-        platforms.emplace(key, TRY(read_platform_entry(entry, repeats, key)));
+    // Entries for other platforms are read too: a manifest with one broken entry is broken. So
+    // is one whose broken entry a later one under the same key replaced; of good ones, the last
+    // serves.
+    std::string const platforms_path[] = {"platforms"};
+    for (auto const& [key, entry] : value->items()) {
+        for (auto const& earlier : repeats.replaced(platforms_path, key))
+            TRY(read_platform_entry(earlier.value, repeats, earlier.object));
+        std::string const path[] = {"platforms", key};
+        platforms.emplace(key, TRY(read_platform_entry(entry, repeats, repeats.object_at(path))));
+    }
     return std::optional<platform_map>(std::move(platforms));
 }
 
@@ -110,6 +115,11 @@ shell::result<platform_entry> read_top_level_download(nlohmann::json const& mani
 
 } // namespace
 
+std::optional<json_document> parse_manifest_document(std::string_view text) {
+    static std::vector<std::string> const kept_objects[] = {{"platforms"}};
+    return parse_json_document(text, manifest_object_depth, kept_objects);
+}
+
 shell::result<semver> parse_release_version(nlohmann::json const& value) {
     auto owned = TRY(read_string(value));
     std::string_view text = owned;
@@ -122,7 +132,7 @@ shell::result<update_release> read_update_manifest(nlohmann::json const& manifes
                                                    repeated_keys const& repeats) {
     if (!manifest.is_object())
         return shell::error(shell::json_type_mismatch(manifest, "a map"));
-    TRY(refuse_repeated_fields(manifest_fields, repeats, {}));
+    TRY(refuse_repeated_fields(manifest_fields, repeats, repeated_keys::document_object));
     auto const* version = find_field(manifest, "version");
     auto const* name = find_field(manifest, "name");
     if (version && name)

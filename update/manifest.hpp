@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 namespace solvane::update {
@@ -36,9 +37,13 @@ struct update_release {
 // object and the platform entries.
 inline constexpr std::size_t manifest_object_depth = 3;
 
-// The repeats are those that the parser met (parse_json_document, to manifest_object_depth): a
-// field that the manifest gives twice is refused, as a value that was silently replaced would
-// be trusted.
+// The manifest's text as read_update_manifest reads it: the repeats noted to
+// manifest_object_depth, and a platform entry that a repeat of its key replaced kept, since
+// every entry is read. None when the text is not JSON.
+[[nodiscard]] std::optional<json_document> parse_manifest_document(std::string_view text);
+
+// The repeats are those that the parser met (parse_manifest_document): a field that the
+// manifest gives twice is refused, as a value that was silently replaced would be trusted.
 [[nodiscard]] shell::result<update_release> read_update_manifest(nlohmann::json const& manifest,
                                                                  repeated_keys const& repeats = {});
 

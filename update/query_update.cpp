@@ -50,7 +50,7 @@ shell::result<endpoint_answer> ask_endpoint(update_client const& client, std::st
         return endpoint_answer{endpoint_answer::kind::no_update, {}, std::nullopt};
     if (status < 200 || status > 299)
         return endpoint_answer{};
-    auto manifest = parse_json_document(body, manifest_object_depth);
+    auto manifest = parse_manifest_document(body);
     if (!manifest)
         return shell::error(http_error_text(http_failure_kind::decode));
     return endpoint_answer{endpoint_answer::kind::manifest, std::move(*manifest), std::nullopt};

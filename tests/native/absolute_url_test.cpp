@@ -13,7 +13,7 @@ using solvane::update::resolve_url;
 TEST(absolute_url, prints_the_normalised_text) {
     struct row {
         std::string text;
-        char const* normalised;
+        std::string normalised;
         char const* scheme;
     };
     using namespace std::string_literals;
@@ -55,8 +55,17 @@ TEST(absolute_url, prints_the_normalised_text) {
         {"https://fa\xc3\x9f.example/", "https://xn--fa-hia.example/", "https"},
         {"http://\xef\xbc\x91\xef\xbc\x92\xef\xbc\x97.0.0.1/", "http://127.0.0.1/", "http"},
         {"http://ex%41mple.com/", "http://example.com/", "http"},
-        // An ASCII domain is only put in lower case, even one that claims to be Punycode.
+        // An ASCII domain is only put in lower case, even one that claims to be Punycode and is
+        // none. Node 20 refuses these, where the URL Standard keeps them.
         {"http://xn--a.com/", "http://xn--a.com/", "http"},
+        {"http://XN--A.example/", "http://xn--a.example/", "http"},
+        {"http://xn--.example/", "http://xn--.example/", "http"},
+        // Symbols are read as browsers read them, a label longer than DNS allows too.
+        {"https://%e2%98%83/", "https://xn--n3h/", "https"},
+        {"http://\xe2\x98\x95.example/x", "http://xn--53h.example/x", "http"},
+        {"http://-\xc3\xa9-.example./", "http://xn-----bja.example./", "http"},
+        {"http://" + std::string(64, 'a') + ".\xc3\xa9/",
+         "http://" + std::string(64, 'a') + ".xn--9ca/", "http"},
         {"https://example.com/?'\"<#'\"<", "https://example.com/?%27%22%3C#'%22%3C", "https"},
         {"foo://h/?'", "foo://h/?'", "foo"},
         {"https://example.com/a^b{}", "https://example.com/a%5Eb%7B%7D", "https"},
@@ -150,6 +159,23 @@ TEST(absolute_url, refuses_what_is_not_an_absolute_url) {
         {"http://a\xe2\x80\x8d"
          "b.com",
          "invalid international domain name"},
+        {"http://a\xef\xbc\x9c"
+         "b.\xc3\xa9/",
+         "invalid domain character"},
+        {"http://\xc3\xa9.xn--a/", "invalid international domain name"},
+        // A NUL is part of the domain, never its end: it goes through IDNA with the rest, and
+        // no domain may hold it. The host before it is not reached.
+        {"http://bank.example%00\xc3\xa9/", "invalid domain character"},
+        {"http://127.0.0.1%00\xc3\xa9/", "invalid domain character"},
+        {"https://10.0.0.1%00\xc3\xa9.evil.example/", "invalid domain character"},
+        {"http://bank.example\0\xc3\xa9/"s, "invalid domain character"},
+        {"http://\xc3\xa9\0/"s, "invalid domain character"},
+        // Node 20 accepts the next three, which UTS #46 refuses. A label of one Arabic-Indic digit
+        // and one that begins with a digit and holds Hebrew break the Bidi Rule, whose first
+        // character must be a letter; a Punycode label that decodes to ASCII alone is no Punycode.
+        {"http://\xd9\xa1.a/", "invalid international domain name"},
+        {"http://1\xd7\x90.com/", "invalid international domain name"},
+        {"http://\xc3\xa9.xn--ab-/", "invalid international domain name"},
     };
     for (auto const& [text, error] : rows) {
         SCOPED_TRACE(text);
@@ -186,8 +212,27 @@ TEST(absolute_url, resolves_a_reference_against_the_url_it_came_from) {
         ASSERT_FALSE(url.is_error()) << url.get_error().text();
         EXPECT_EQ(url->text, resolved);
     }
-    auto refused = resolve_url("https://exa%7cmple/", base);
-    ASSERT_TRUE(refused.is_error());
+    struct refused_row {
+        char const* reference;
+        char const* error;
+    };
+    refused_row const refused_rows[] = {
+        {"https://exa%7cmple/", "invalid domain character"},
+        // A redirect whose host a NUL would cut short names no host at all.
+        {"//127.0.0.1%00\xc3\xa9/x", "invalid domain character"},
+        {"//bank.example%00\xc3\xa9/x", "invalid domain character"},
+        {"https://10.0.0.1%00\xc3\xa9.evil.example/", "invalid domain character"},
+        {"//\xe2\x80\x8d\xc3\xa9/", "invalid international domain name"},
+    };
+    for (auto const& [reference, error] : refused_rows) {
+        SCOPED_TRACE(reference);
+        auto refused = resolve_url(reference, base);
+        ASSERT_TRUE(refused.is_error()) << refused->text;
+        EXPECT_EQ(refused.get_error().text(), error);
+    }
+    auto from_root = parse_absolute_url("https://updates.example/").release_value();
+    auto refused = resolve_url("//127.0.0.1%00\xc3\xa9/x", from_root);
+    ASSERT_TRUE(refused.is_error()) << refused->text;
     EXPECT_EQ(refused.get_error().text(), "invalid domain character");
     auto opaque = parse_absolute_url("mailto:someone@example.com").release_value();
     EXPECT_EQ(resolve_url("#f", opaque)->text, "mailto:someone@example.com#f");

@@ -79,4 +79,50 @@ TEST(json_document, tells_whether_a_key_repeats_in_one_object) {
     EXPECT_FALSE(repeated_keys{}.contains(entry, "url"));
 }
 
+// The objects asked for keep, in the order of the text, each value that a repeat of its key
+// replaced, with the record of that value's own repeats; other objects keep none.
+TEST(json_document, keeps_the_values_that_a_repeat_replaced_in_the_objects_asked_for) {
+    std::vector<std::string> const kept[] = {{"p"}};
+    auto document = parse_json_document(
+        R"({"p":{"k":1,"k":{"u":1,"u":2},"k":3,"j":0},"q":{"k":1,"k":2},"a":1,"a":2})", any_depth,
+        kept);
+    ASSERT_TRUE(document.has_value());
+    auto const& repeats = document->repeats;
+    EXPECT_EQ(document->value["p"]["k"], 3);
+    auto replaced = repeats.replaced(paths{"p"}, "k");
+    ASSERT_EQ(replaced.size(), 2u);
+    EXPECT_EQ(replaced[0].value, 1);
+    EXPECT_FALSE(replaced[0].object);
+    EXPECT_EQ(replaced[1].value, nlohmann::json({{"u", 2}}));
+    EXPECT_TRUE(repeats.contains(replaced[1].object, "u"));
+    EXPECT_FALSE(repeats.contains(paths{"p", "k"}, "u"));
+    EXPECT_TRUE(repeats.replaced(paths{"p"}, "j").empty());
+    EXPECT_TRUE(repeats.replaced(paths{"q"}, "k").empty());
+    EXPECT_TRUE(repeats.replaced(paths{}, "a").empty());
+    EXPECT_TRUE(repeats.replaced(paths{"elsewhere"}, "k").empty());
+}
+
+// A path names the object that the JSON value holds: the repeats of one that a repeat replaced
+// are its own, listed all the same.
+TEST(json_document, a_path_names_the_repeats_of_the_object_that_the_value_holds) {
+    struct row {
+        char const* text;
+        bool repeats_u_at_p_w;
+        std::vector<repeated_key> listed;
+    };
+    row const rows[] = {
+        {R"({"p":{"w":{"u":1,"u":2}},"p":{"w":{"v":1}}})", false, {{{}, "p"}, {{"p", "w"}, "u"}}},
+        {R"({"p":{"w":{"v":1}},"p":{"w":{"u":1,"u":2}}})", true, {{{}, "p"}, {{"p", "w"}, "u"}}},
+        {R"({"p":{"w":{"u":1,"u":2},"w":{"u":1,"u":2}}})", true, {{{"p"}, "w"}, {{"p", "w"}, "u"}}},
+        {R"({"p":{"w":{"u":1,"u":2},"w":{}}})", false, {{{"p"}, "w"}, {{"p", "w"}, "u"}}},
+    };
+    for (auto const& row : rows) {
+        SCOPED_TRACE(row.text);
+        auto document = parse_json_document(row.text, any_depth);
+        ASSERT_TRUE(document.has_value());
+        EXPECT_EQ(document->repeats.contains(paths{"p", "w"}, "u"), row.repeats_u_at_p_w);
+        EXPECT_EQ(document->repeats.list(), row.listed);
+    }
+}
+
 } // namespace

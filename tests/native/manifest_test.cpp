@@ -201,6 +201,75 @@ TEST(manifest, refuses_a_field_given_twice_and_lets_other_keys_repeat) {
     }
 }
 
+// The platforms object is a map, which keeps the last entry of a key given twice; every entry is
+// still read as it came, so a bad one fails the manifest with its own error.
+TEST(manifest, reads_every_entry_of_a_platform_key_given_twice_and_the_last_serves) {
+    struct row {
+        char const* name;
+        std::string entries;
+        std::optional<std::string> error;
+        char const* url = nullptr;
+    };
+    auto const good = [](char const* host) {
+        return std::string(R"({"url":"https://)") + host + R"(/a.exe","signature":"c2ln"})";
+    };
+    std::string const key = R"("windows-x86_64":)";
+    row const rows[] = {
+        {"a url that does not parse, then a good entry",
+         key + R"({"url":"not a url","signature":"c2ln"},)" + key + good("u.example"),
+         "invalid value for `url`: relative URL without a base"},
+        {"an entry without its signature, then a good one",
+         key + R"({"url":"https://u.example/a.exe"},)" + key + good("u.example"),
+         "missing field `signature`"},
+        {"an entry that is no map, then a good one",
+         key + R"("https://u.example/a.exe",)" + key + good("u.example"),
+         "invalid type: string \"https://u.example/a.exe\", expected a map"},
+        {"an entry with its url twice, then a good one",
+         key + R"({"url":"https://a.example/","url":"https://b.example/","signature":"c2ln"},)" +
+             key + good("u.example"),
+         "duplicate field `url`"},
+        // Each entry has its own repeats: the later one's are not the earlier one's error.
+        {"a bad url, then an entry with its signature twice",
+         key + R"({"url":"not a url","signature":"c2ln"},)" + key +
+             R"({"url":"https://u.example/a.exe","signature":"c2ln","signature":"c2ln"})",
+         "invalid value for `url`: relative URL without a base"},
+        {"a good entry, then one with its signature twice",
+         key + good("u.example") + "," + key +
+             R"({"url":"https://u.example/a.exe","signature":"c2ln","signature":"c2ln"})",
+         "duplicate field `signature`"},
+        {"a good entry, then a bad one",
+         key + good("u.example") + "," + key + R"({"url":"/a.exe","signature":"c2ln"})",
+         "invalid value for `url`: relative URL without a base"},
+        {"good, bad and good again",
+         key + good("a.example") + "," + key + R"({"signature":"c2ln"},)" + key + good("c.example"),
+         "missing field `url`"},
+        {"a bad entry for another platform that a good one replaced",
+         R"("linux-x86_64":{"url":"https://u.example/a"},"linux-x86_64":)" + good("u.example") +
+             "," + key + good("u.example"),
+         "missing field `signature`"},
+        {"two good entries", key + good("first.example") + "," + key + good("last.example"),
+         std::nullopt, "https://last.example/a.exe"},
+        {"three good entries",
+         key + good("a.example") + "," + key + good("b.example") + "," + key + good("c.example"),
+         std::nullopt, "https://c.example/a.exe"},
+    };
+    for (auto const& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto text = R"({"version":"1.0.1","platforms":{)" + row.entries + "}}";
+        auto document = solvane::update::parse_manifest_document(text);
+        ASSERT_TRUE(document.has_value()) << text;
+        auto release = read_update_manifest(document->value, document->repeats);
+        if (row.error) {
+            ASSERT_TRUE(release.is_error());
+            EXPECT_EQ(release.get_error().text(), *row.error);
+            continue;
+        }
+        ASSERT_FALSE(release.is_error()) << release.get_error().text();
+        auto const& platforms = std::get<platform_map>(release->downloads);
+        EXPECT_EQ(platforms.at("windows-x86_64").url.text, row.url);
+    }
+}
+
 TEST(manifest, a_deep_manifest_that_repeats_a_key_reads_as_usual) {
     auto const text = deeply_repeating_manifest(6000, 6000);
     EXPECT_GT(text.size(), 70'000u);
@@ -235,6 +304,46 @@ TEST(manifest, reading_a_deep_manifest_takes_less_than_twice_the_memory_of_a_pla
     RecordProperty("plain_parse_kilobytes", static_cast<int>(*plain));
     RecordProperty("reader_kilobytes", static_cast<int>(*reader));
     EXPECT_LT(*reader, 2 * std::max(*plain, 1L)) << "plain parse " << *plain << " kB";
+}
+
+// The entries that a repeated platform key replaced are kept until they are read, so such a
+// manifest costs what the same entries under keys of their own cost a plain parse, not more.
+TEST(manifest, a_platform_key_given_many_times_takes_no_more_memory_than_as_many_keys) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer keeps freed memory, so peaks say nothing here";
+#endif
+    auto platforms = [](std::size_t count, bool distinct) {
+        std::string text = R"({"version":"1.0.1","platforms":{)";
+        for (std::size_t index = 0; index < count; ++index) {
+            // Keys of one length, so that both texts are of one size.
+            auto key = distinct ? std::to_string(1'000'000 + index) + "-x86_64" : "windows-x86_64";
+            text +=
+                (index == 0 ? "\"" : ",\"") + key +
+                R"(":{"url":"https://u.example/Solvane_1.0.1_x64-setup.exe","signature":"c2ln"})";
+        }
+        return text + "}}";
+    };
+    auto const repeated = platforms(50'000, false);
+    auto const distinct = platforms(50'000, true);
+    ASSERT_EQ(repeated.size(), distinct.size());
+    auto const small = platforms(2, false);
+    auto read = [](std::string const& body) {
+        auto document = solvane::update::parse_manifest_document(body);
+        if (document)
+            (void)read_update_manifest(document->value, document->repeats);
+    };
+    auto plain_parse = [](std::string const& body) {
+        [[maybe_unused]] auto value = json::parse(body);
+    };
+    auto reader =
+        update_test_tools::peak_memory_growth([&] { read(small); }, [&] { read(repeated); });
+    auto plain = update_test_tools::peak_memory_growth([&] { plain_parse(small); },
+                                                       [&] { plain_parse(distinct); });
+    if (!plain || !reader)
+        GTEST_SKIP() << "this system does not report peak memory";
+    RecordProperty("reader_kilobytes", static_cast<int>(*reader));
+    RecordProperty("plain_parse_of_distinct_keys_kilobytes", static_cast<int>(*plain));
+    EXPECT_LE(*reader, *plain) << "reader " << *reader << " kB";
 }
 
 TEST(manifest, release_version_skips_every_leading_v) {

@@ -110,6 +110,21 @@ std::vector<std::pair<std::string, route>> manifest_routes() {
         {"/repeated-ignored",
          answer_text(R"({"version":"1.0.1","channel":"a","channel":"b","platforms":)" +
                      windows_entry().dump() + "}")},
+        // A map keeps the last entry of a key given twice, but each entry is read.
+        {"/repeated-platform-bad-first",
+         answer_text(R"({"version":"1.0.1","platforms":{"windows-x86_64":{"url":"not a url",)"
+                     R"("signature":"c2ln"},"windows-x86_64":)" +
+                     windows_entry()["windows-x86_64"].dump() + "}}")},
+        {"/repeated-platform-bad-elsewhere",
+         answer_text(R"({"version":"1.0.1","platforms":{"linux-x86_64":{"url":"not a url"},)"
+                     R"("linux-x86_64":{"url":"https://u.example/a","signature":"c2ln"},)"
+                     R"("windows-x86_64":)" +
+                     windows_entry()["windows-x86_64"].dump() + "}}")},
+        {"/repeated-platform-good-twice",
+         answer_text(R"({"version":"1.0.1","platforms":{"windows-x86_64":)"
+                     R"({"url":"https://first.example/a.exe","signature":"c2ln"},)"
+                     R"("windows-x86_64":)" +
+                     windows_entry()["windows-x86_64"].dump() + "}}")},
         {"/nul-host", answer(manifest_with(
                           "1.0.1", entry_with_url(std::string("https://dl.exa\0mple/x.exe", 25))))},
         {"/nul-path", answer(manifest_with("1.0.1", entry_with_url(std::string(
@@ -220,6 +235,15 @@ TEST_F(query_update_test, one_endpoint_gives_none_an_update_or_the_right_error) 
         {"/repeated-version", {}, "duplicate field `version`", {}},
         {"/repeated-url", {}, "duplicate field `url`", {}},
         {"/repeated-ignored", "1.0.1", {}, windows_download},
+        {"/repeated-platform-bad-first",
+         {},
+         "invalid value for `url`: relative URL without a base",
+         {}},
+        {"/repeated-platform-bad-elsewhere",
+         {},
+         "invalid value for `url`: relative URL without a base",
+         {}},
+        {"/repeated-platform-good-twice", "1.0.1", {}, windows_download},
         {"/nul-host", {}, "invalid value for `url`: invalid domain character", {}},
         {"/nul-path", "1.0.1", {}, "https://dl.example/a%00b.exe"},
         {"/cut-head", {}, "error sending request for url (" + server->url("/cut-head") + ")", {}},

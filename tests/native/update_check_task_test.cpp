@@ -268,6 +268,137 @@ TEST(update_check_task, a_download_goes_to_the_host_that_the_printed_line_names)
     }
 }
 
+// What a check came to whose every request went through one proxy: its lines, and what the proxy
+// was asked, in order.
+struct proxied_check {
+    std::string output;
+    std::string errors;
+    std::vector<std::string> asked;
+};
+
+// Every request of the check goes through a proxy on 127.0.0.1 that serves the manifest of
+// updates.example and a redirect from files.example/app.exe, and answers anything else with 502.
+// No host goes around it, 127.0.0.1 included: nothing leaves the machine, and every host that the
+// check asks for is seen.
+proxied_check check_through_recording_proxy(std::string const& manifest,
+                                            std::string const& location) {
+    std::mutex asked_lock;
+    std::vector<std::string> asked;
+    raw_http_server proxy([&](int socket, std::string const& target) {
+        {
+            std::lock_guard lock(asked_lock);
+            asked.push_back(target);
+        }
+        if (target == "http://updates.example/latest.json")
+            raw_http_server::send_all(
+                socket, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                            std::to_string(manifest.size()) + "\r\nConnection: close\r\n\r\n" +
+                            manifest);
+        else if (target == "http://files.example/app.exe")
+            raw_http_server::send_all(socket,
+                                      "HTTP/1.1 302 Found\r\nLocation: " + location +
+                                          "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        else
+            raw_http_server::send_all(socket, "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\n"
+                                              "Connection: close\r\n\r\n");
+    });
+    update_test::clear_proxy_environment();
+    update_test::scoped_environment http_proxy("HTTP_PROXY", proxy.url(""));
+    update_test::scoped_environment https_proxy("HTTPS_PROXY", proxy.url(""));
+    proxied_check check;
+    {
+        stream_capture output(STDOUT_FILENO);
+        stream_capture errors(STDERR_FILENO);
+        memory_app app(updates_from("http://updates.example/latest.json"));
+        app.backend().choose_menu_entry("check_updates");
+        check.errors = errors.wait_for_lines(1);
+        check.output = output.text();
+    }
+    std::lock_guard lock(asked_lock);
+    check.asked = asked;
+    return check;
+}
+
+// A NUL in a host is part of it: a host that the NUL would cut short, to a name, to an address of
+// this machine or to another name, is refused, whether the manifest names it or a redirect does,
+// and is never asked for.
+TEST(update_check_task, a_host_that_a_nul_would_cut_short_is_never_asked_for) {
+    struct row {
+        std::string download;
+        std::string location;
+        char const* output;
+        char const* error;
+        std::vector<std::string> asked;
+    };
+    std::string const manifest_url = "http://updates.example/latest.json";
+    std::string const download_url = "http://files.example/app.exe";
+    auto const refused_download =
+        "Failed to check for updates: invalid value for `url`: invalid domain character\n";
+    auto const refused_redirect = "Failed to install update: error following redirect for url "
+                                  "(http://files.example/app.exe)\n";
+    auto const installing = "Installing Solvane update 1.0.1 from http://files.example/app.exe\n";
+    row const rows[] = {
+        {"http://bank.example%00\xc3\xa9/", "", "", refused_download, {manifest_url}},
+        {"http://127.0.0.1%00\xc3\xa9/", "", "", refused_download, {manifest_url}},
+        {"https://10.0.0.1%00\xc3\xa9.evil.example/", "", "", refused_download, {manifest_url}},
+        {download_url,
+         "//127.0.0.1%00\xc3\xa9/x",
+         installing,
+         refused_redirect,
+         {manifest_url, download_url}},
+        {download_url,
+         "//bank.example%00\xc3\xa9/x",
+         installing,
+         refused_redirect,
+         {manifest_url, download_url}},
+        {download_url,
+         "https://10.0.0.1%00\xc3\xa9.evil.example/",
+         installing,
+         refused_redirect,
+         {manifest_url, download_url}},
+    };
+    for (auto const& row : rows) {
+        SCOPED_TRACE(row.download + " " + row.location);
+        auto check = check_through_recording_proxy(
+            release_manifest("1.0.1", row.download, "c2lnbmF0dXJl"), row.location);
+        EXPECT_EQ(check.errors, row.error);
+        EXPECT_EQ(check.output, row.output);
+        EXPECT_EQ(check.asked, row.asked);
+    }
+}
+
+// A manifest whose bad platform entry is followed by a good one under the same key is refused
+// with the bad entry's error before anything is downloaded; of two good ones the last serves.
+TEST(update_check_task,
+     a_bad_platform_entry_that_its_key_repeats_fails_the_check_before_any_download) {
+    std::string const manifest_url = "http://updates.example/latest.json";
+    auto const entry = [](char const* url) {
+        return std::string(R"({"url":")") + url + R"(","signature":"c2lnbmF0dXJl"})";
+    };
+    auto const manifest = [](std::string const& first, std::string const& last) {
+        return R"({"version":"1.0.1","platforms":{"windows-x86_64":)" + first +
+               R"(,"windows-x86_64":)" + last + "}}";
+    };
+    auto bad_first = check_through_recording_proxy(
+        manifest(entry("not a url"), entry("http://files.example/app.exe")), "");
+    EXPECT_EQ(
+        bad_first.errors,
+        "Failed to check for updates: invalid value for `url`: relative URL without a base\n");
+    EXPECT_EQ(bad_first.output, "");
+    EXPECT_EQ(bad_first.asked, std::vector<std::string>{manifest_url});
+
+    auto good_twice = check_through_recording_proxy(
+        manifest(entry("http://elsewhere.example/app.exe"), entry("http://files.example/app.exe")),
+        "/gone");
+    EXPECT_EQ(good_twice.errors,
+              "Failed to install update: `Download request failed with status: 502 Bad Gateway`\n");
+    EXPECT_EQ(good_twice.output,
+              "Installing Solvane update 1.0.1 from http://files.example/app.exe\n");
+    EXPECT_EQ(good_twice.asked,
+              (std::vector<std::string>{manifest_url, "http://files.example/app.exe",
+                                        "http://files.example/gone"}));
+}
+
 // The installer download may be plain http, so anyone on the way can announce any length; under
 // an address-space limit the check must still end with its ordinary line.
 TEST(update_check_task, an_announced_length_beyond_all_memory_is_an_ordinary_failure) {

@@ -4,9 +4,13 @@
 #include "update/url/url_code_points.hpp"
 #include "update/url/url_errors.hpp"
 
-#include <idn2.h>
+#include <shell/fatal.hpp>
+
+#include <unicode/uidna.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <memory>
 
 namespace solvane::update {
@@ -15,19 +19,38 @@ namespace {
 
 using url_code_points::ascii_lowercase;
 
-struct idn2_text_deleter {
-    void operator()(char* text) const { idn2_free(text); }
+// The WHATWG URL Standard's options for UTS #46: CheckBidi and CheckJoiners on,
+// Transitional_Processing off (so "ß" stays "ß"), UseSTD3ASCIIRules off.
+constexpr std::uint32_t idna_options =
+    UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ | UIDNA_NONTRANSITIONAL_TO_ASCII;
+
+// ICU reports these whatever its options; with CheckHyphens and VerifyDnsLength off, as URLs
+// read domains, they are no failure: a hyphen at either end of a label or in its third and
+// fourth places, an empty label, a label or a name longer than DNS allows.
+constexpr std::uint32_t errors_that_urls_allow =
+    UIDNA_ERROR_LEADING_HYPHEN | UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4 |
+    UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG | UIDNA_ERROR_DOMAIN_NAME_TOO_LONG;
+
+struct idna_closer {
+    void operator()(UIDNA* idna) const { uidna_close(idna); }
 };
+
+// ICU's processor is immutable once opened and may serve every thread at once.
+UIDNA const& url_idna() {
+    static std::unique_ptr<UIDNA, idna_closer> const idna = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<UIDNA, idna_closer> opened(uidna_openUTS46(idna_options, &status));
+        if (U_FAILURE(status) || !opened)
+            shell::broken_invariant(std::string("ICU cannot read international domain names: ") +
+                                    u_errorName(status));
+        return opened;
+    }();
+    return *idna;
+}
 
 bool is_ascii(std::u32string_view text) {
     return std::all_of(text.begin(), text.end(),
                        [](char32_t code_point) { return code_point < 0x80; });
-}
-
-// The four full stops that UTS #46 maps to ".".
-bool is_label_separator(char32_t code_point) {
-    return code_point == '.' || code_point == U'\u3002' || code_point == U'\uff0e' ||
-           code_point == U'\uff61';
 }
 
 std::string lowercase_ascii(std::u32string_view text) {
@@ -38,43 +61,43 @@ std::string lowercase_ascii(std::u32string_view text) {
     return result;
 }
 
-shell::result<std::string> label_through_idna(std::u32string_view label) {
+// UTS #46 ToASCII over the whole domain, which is handed over with its length: a NUL or any other
+// code point in it is read, never taken for the end of the text.
+shell::result<std::string> unicode_to_ascii(std::u32string_view domain) {
     std::string input;
-    for (auto code_point : label)
+    for (auto code_point : domain)
         append_utf8(input, code_point);
-    char* output = nullptr;
-    auto code =
-        idn2_lookup_u8(reinterpret_cast<uint8_t const*>(input.c_str()),
-                       reinterpret_cast<uint8_t**>(&output), IDN2_NONTRANSITIONAL | IDN2_NFC_INPUT);
-    std::unique_ptr<char, idn2_text_deleter> owned(output);
-    if (code != IDN2_OK || !owned)
+    constexpr auto longest = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
+    if (input.size() > longest)
         return shell::error(url_errors::invalid_international_domain);
-    return std::string(owned.get());
-}
-
-// libidn2 adds the length limits of DNS and the hyphen rules of IDNA2008 to a domain read as a
-// whole, which a URL does not have; label by label, only the labels that need IDNA meet them.
-shell::result<std::string> labels_to_ascii(std::u32string_view domain) {
-    std::string result;
-    while (true) {
-        auto separator = std::find_if(domain.begin(), domain.end(), is_label_separator);
-        auto label = domain.substr(0, static_cast<std::size_t>(separator - domain.begin()));
-        // An ASCII label needs IDNA only when it claims to be Punycode, which must then decode.
-        if (!is_ascii(label) || lowercase_ascii(label).starts_with("xn--"))
-            result += TRY(label_through_idna(label));
-        else
-            result += lowercase_ascii(label);
-        if (separator == domain.end())
-            return result;
-        result.push_back('.');
-        domain.remove_prefix(label.size() + 1);
+    auto const& idna = url_idna();
+    std::string output(std::min(longest, input.size() + 64), '\0');
+    UIDNAInfo info = UIDNA_INFO_INITIALIZER;
+    UErrorCode status = U_ZERO_ERROR;
+    auto convert = [&] {
+        info = UIDNA_INFO_INITIALIZER;
+        status = U_ZERO_ERROR;
+        return uidna_nameToASCII_UTF8(&idna, input.data(), static_cast<std::int32_t>(input.size()),
+                                      output.data(), static_cast<std::int32_t>(output.size()),
+                                      &info, &status);
+    };
+    auto length = convert();
+    if (status == U_BUFFER_OVERFLOW_ERROR && length > 0) {
+        output.assign(static_cast<std::size_t>(length), '\0');
+        length = convert();
     }
+    if (U_FAILURE(status) || length < 0 || (info.errors & ~errors_that_urls_allow) != 0)
+        return shell::error(url_errors::invalid_international_domain);
+    output.resize(static_cast<std::size_t>(length));
+    return output;
 }
 
 } // namespace
 
 shell::result<std::string> domain_to_ascii(std::u32string_view domain) {
-    auto result = is_ascii(domain) ? lowercase_ascii(domain) : TRY(labels_to_ascii(domain));
+    // An ASCII domain is only put in lower case, whatever UTS #46 makes of it, as browsers read
+    // it: "xn--a.example" stays, although it is no Punycode.
+    auto result = is_ascii(domain) ? lowercase_ascii(domain) : TRY(unicode_to_ascii(domain));
     if (result.empty())
         return shell::error(url_errors::empty_host);
     if (std::any_of(result.begin(), result.end(), [](char byte) {
