@@ -2,7 +2,7 @@
 // "peak_over_size" near 1 means the download holds one copy of the file and no second one. The
 // goal is at most 1.05, with the length announced and without it (where the buffer has to grow);
 // a run above it ends with an error.
-#include <update/download_installer.hpp>
+#include <update/install/download_installer.hpp>
 
 #include "raw_http_server.hpp"
 #include "update_test_tools.hpp"

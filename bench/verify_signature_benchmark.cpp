@@ -1,7 +1,7 @@
 // Verifying a 100 MB installer: this program's check against the minisign tool's own, on the
 // same file, signature and key. The counter "tool_over_ours" is how many times longer the tool
 // takes; above 1 means this check is faster.
-#include <update/minisign.hpp>
+#include <update/install/minisign.hpp>
 
 #include "update_test_tools.hpp"
 

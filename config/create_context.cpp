@@ -7,7 +7,7 @@
 #include "updater_settings.hpp"
 
 #include "update/page_script.hpp"
-#include "update/semver.hpp"
+#include "update/text/semver.hpp"
 
 #include <shell/bridge_scripts.hpp>
 #include <shell/permissions.hpp>

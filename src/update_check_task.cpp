@@ -1,6 +1,6 @@
 #include "update_check_task.hpp"
 
-#include "update/install_update.hpp"
+#include "update/install/install_update.hpp"
 #include "update/update_check.hpp"
 #include "update/updater_plugin.hpp"
 

@@ -1,4 +1,4 @@
-#include <update/archive_entry_path.hpp>
+#include <update/files/archive_entry_path.hpp>
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include <update/base64.hpp>
+#include <update/text/base64.hpp>
 
 #include "update_test_tools.hpp"
 

@@ -1,6 +1,6 @@
-#include <update/content_length.hpp>
-#include <update/download_installer.hpp>
-#include <update/install_update.hpp>
+#include <update/http/content_length.hpp>
+#include <update/install/download_installer.hpp>
+#include <update/install/install_update.hpp>
 
 #include "compressed_bodies.hpp"
 #include "raw_http_server.hpp"

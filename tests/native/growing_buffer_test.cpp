@@ -1,4 +1,4 @@
-#include <update/growing_buffer.hpp>
+#include <update/http/growing_buffer.hpp>
 
 #include "update_test_tools.hpp"
 

@@ -1,4 +1,4 @@
-#include <update/http_client.hpp>
+#include <update/http/http_client.hpp>
 
 #include "compressed_bodies.hpp"
 #include "update_test_tools.hpp"

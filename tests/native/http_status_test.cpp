@@ -1,5 +1,5 @@
-#include <update/http_error.hpp>
-#include <update/http_status.hpp>
+#include <update/http/http_error.hpp>
+#include <update/http/http_status.hpp>
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include <update/installer_archive.hpp>
+#include <update/files/installer_archive.hpp>
 
 #include "update_test_tools.hpp"
 

@@ -1,4 +1,4 @@
-#include <update/installer_argument_escaping.hpp>
+#include <update/installer/installer_argument_escaping.hpp>
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include <update/installer_file_writer.hpp>
+#include <update/files/installer_file_writer.hpp>
 
 #include "update_test_tools.hpp"
 

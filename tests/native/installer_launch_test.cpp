@@ -1,5 +1,5 @@
-#include <update/installer_launch.hpp>
-#include <update/installer_verification.hpp>
+#include <update/install/installer_verification.hpp>
+#include <update/installer/installer_launch.hpp>
 
 #include "fake_opener.hpp"
 #include "update_test_tools.hpp"

@@ -1,4 +1,4 @@
-#include <update/installer_parameters.hpp>
+#include <update/installer/installer_parameters.hpp>
 
 #include <gtest/gtest.h>
 

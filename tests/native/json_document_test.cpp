@@ -1,4 +1,4 @@
-#include <update/json_document.hpp>
+#include <update/text/json_document.hpp>
 
 #include <gtest/gtest.h>
 

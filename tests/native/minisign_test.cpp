@@ -1,4 +1,4 @@
-#include <update/minisign.hpp>
+#include <update/install/minisign.hpp>
 
 #include "update_test_tools.hpp"
 

@@ -1,4 +1,4 @@
-#include <update/proxy_environment.hpp>
+#include <update/http/proxy_environment.hpp>
 
 #include <gtest/gtest.h>
 

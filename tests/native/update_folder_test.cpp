@@ -1,4 +1,4 @@
-#include <update/update_folder.hpp>
+#include <update/files/update_folder.hpp>
 
 #include "update_test_tools.hpp"
 

@@ -1,4 +1,4 @@
-#include <update/update_payload.hpp>
+#include <update/installer/update_payload.hpp>
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include <update/absolute_url.hpp>
+#include <update/url/absolute_url.hpp>
 
 #include <test_servers.hpp>
 #include <test_support.hpp>

@@ -1,4 +1,4 @@
-#include <update/utf8.hpp>
+#include <update/text/utf8.hpp>
 
 #include <gtest/gtest.h>
 
